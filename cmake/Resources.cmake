@@ -1,0 +1,2 @@
+# Embedded resources are made by the resource maker in tools/ at build time.
+add_library(quelvo_resources INTERFACE)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Resolves a folder link and creates the folder (with its parents) when it is missing. */
+juce::File ensureFolderExists (juce::File folder);
+
+/** A copy of an element's tag and attributes, with the attributes ordered by name, ignoring case.
+    Child elements are not copied. */
+std::unique_ptr<juce::XmlElement> copyWithSortedAttributes (const juce::XmlElement& element);
+
+/** The plug-in's settings that live outside the host's project.
+
+    Two XML files in the maker's settings folder: one shared by all of the maker's plug-ins
+    ("Nemrith.qvs") and one of this plug-in ("Quelvo.qvs"). Every setting is an attribute of
+    the file's root. Each object keeps its own copy of both trees and meets other objects only
+    on disk, so callers reload before a batch of reads or writes. Not thread-safe: each object
+    is used on one thread at a time.
+*/
+class GlobalSettings
+{
+public:
+    GlobalSettings();
+
+    const juce::String productName;
+    const juce::String makerName;
+
+    juce::File getBaseFolder() const;
+    juce::File getSettingsFolder() const;
+    juce::File getTempFolder() const;
+    juce::File getNewsFolder() const;
+    juce::File getPresetsFolder() const;
+
+    juce::String getSharedSettingsFile() const;
+    juce::String getPluginSettingsFile() const;
+    juce::String getNewsFile() const;
+
+    /** (Re)reads a file; a missing file is created empty and an unreadable one reads as an empty root. */
+    juce::XmlElement* loadSharedSettings();
+    juce::XmlElement* loadPluginSettings();
+
+    void saveSharedSettings();
+    bool savePluginSettings();
+
+    bool getSharedBool (const juce::String& key, bool defaultValue);
+    void setSharedInt (const juce::String& key, int value);
+
+    /** A double attribute, or the default when it is absent or not a finite number. */
+    double getPluginDouble (const juce::String& key, double defaultValue);
+    void setPluginDouble (const juce::String& key, double value);
+    int getPluginInt (const juce::String& key);
+    void setPluginInt (const juce::String& key, int value);
+    bool getPluginBool (const juce::String& key);
+
+    std::unique_ptr<juce::XmlElement> pluginSettings;
+    std::unique_ptr<juce::XmlElement> sharedSettings;
+
+private:
+    juce::XmlElement& sharedTree();
+    juce::XmlElement& pluginTree();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalSettings)
+};

@@ -1,0 +1,101 @@
+#include "foundation/SafeXml.h"
+
+namespace wexel
+{
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept
+{
+    const auto* s = static_cast<const unsigned char*> (data);
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        const auto c = s[i];
+
+        if (c < 0x80)
+        {
+            if (c == 0)
+                return false; // JUCE's strings end at a zero byte
+
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        uint32_t value = 0, minimum = 0;
+
+        if ((c & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            value = c & 0x1f;
+            minimum = 0x80;
+        }
+        else if ((c & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            value = c & 0x0f;
+            minimum = 0x800;
+        }
+        else if ((c & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            value = c & 0x07;
+            minimum = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (numBytes - i <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = s[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            value = (value << 6) | (next & 0x3f);
+        }
+
+        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, size_t maxBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxBytes || ! isValidUtf8 (data, numBytes))
+        return {};
+
+    juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes));
+    return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return {};
+
+    // Read one byte past the cap so an over-long file is refused rather than truncated.
+    juce::MemoryBlock block;
+    stream.readIntoMemoryBlock (block, (juce::pointer_sized_int) maxBytes + 1);
+    return parseXml (block.getData(), block.getSize(), maxBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes)
+{
+    const auto utf8 = text.toRawUTF8();
+    return parseXml (utf8, std::strlen (utf8), maxBytes);
+}
+} // namespace wexel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace wexel
+{
+/** The largest XML text the plug-in accepts from a file, a host, the clipboard or the network. */
+constexpr size_t maxXmlTextBytes = 1 << 20;
+
+/** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF). */
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+/** Parses a whole XML document from bytes held in memory.
+
+    Returns null when the text is larger than maxBytes, is not valid UTF-8 or is not
+    well-formed XML. Nothing outside the text is ever read: no file input source is set,
+    so external DTDs and entities resolve to nothing.
+*/
+std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, size_t maxBytes = maxXmlTextBytes);
+
+/** Reads a file of at most maxBytes into memory and parses it with parseXml. */
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes = maxXmlTextBytes);
+
+/** Parses XML held in a string (the clipboard's text) with the same checks. */
+std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes = maxXmlTextBytes);
+} // namespace wexel

@@ -1,0 +1,53 @@
+#include "support/TestHelpers.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace quelvo::test
+{
+namespace
+{
+juce::File& scratchRoot()
+{
+    static juce::File root;
+    return root;
+}
+} // namespace
+
+void useScratchHome()
+{
+    auto& root = scratchRoot();
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-tests", "", false);
+    root.getChildFile ("Documents").createDirectory();
+    root.getChildFile (".config").createDirectory();
+
+    setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DOCUMENTS_DIR", root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
+}
+
+juce::File scratchDocuments()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+bool hasDisplay()
+{
+    static const bool available = []
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        XCloseDisplay (display);
+        return true;
+    }();
+    return available;
+}
+
+void wipeMakerFolder()
+{
+    scratchDocuments().getChildFile ("Nemrith").deleteRecursively();
+}
+} // namespace quelvo::test

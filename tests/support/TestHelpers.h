@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace quelvo::test
+{
+/** Points HOME (and the XDG documents folder) at a fresh temporary folder for the run. */
+void useScratchHome();
+
+/** The documents folder the plug-in sees during the tests. */
+juce::File scratchDocuments();
+
+/** True when an X display can be opened; GUI tests skip without one. */
+bool hasDisplay();
+
+/** Removes the maker's data folder so a test starts as on a new machine. */
+void wipeMakerFolder();
+} // namespace quelvo::test
+
+#define QUELVO_SKIP_WITHOUT_DISPLAY()                        \
+    do                                                       \
+    {                                                        \
+        if (! quelvo::test::hasDisplay())                    \
+            GTEST_SKIP() << "no X display (run under xvfb)"; \
+    } while (false)

@@ -1,0 +1,27 @@
+// The test runner: a JUCE message thread on the main thread, fit for running under Xvfb.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include "support/TestHelpers.h"
+
+namespace
+{
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXErrors);
+
+    testing::InitGoogleTest (&argc, argv);
+
+    // Settings and presets go to a scratch home, never the user's own folders.
+    quelvo::test::useScratchHome();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

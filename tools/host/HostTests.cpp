@@ -1,0 +1,215 @@
+// What a host sees of the built modules, through JUCE's own VST3 and VST2 hosting.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include "Hosting.h"
+
+// The VST3 factory as the module exports it: only the calls this test makes. It has external
+// linkage, or the compiler could conclude that nothing implements it.
+struct ClassInfo
+{
+    char cid[16];
+    int cardinality;
+    char category[32];
+    char name[64];
+};
+
+struct PluginFactory
+{
+    virtual int queryInterface (const char*, void**) = 0;
+    virtual unsigned int addRef() = 0;
+    virtual unsigned int release() = 0;
+    virtual int getFactoryInfo (void*) = 0;
+    virtual int countClasses() = 0;
+    virtual int getClassInfo (int index, ClassInfo* info) = 0;
+};
+
+namespace
+{
+using namespace quelvo::host;
+
+juce::File moduleFor (ModuleFormat format)
+{
+    return format == ModuleFormat::vst3 ? modulePaths().vst3 : modulePaths().vst2;
+}
+
+class HostTest : public testing::TestWithParam<ModuleFormat>
+{
+protected:
+    void SetUp() override
+    {
+        loaded = loadPlugin (moduleFor (GetParam()), GetParam());
+        ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    }
+
+    juce::AudioPluginInstance& plugin() { return *loaded.instance; }
+
+    LoadedPlugin loaded;
+};
+
+std::string formatName (const testing::TestParamInfo<ModuleFormat>& info)
+{
+    return info.param == ModuleFormat::vst3 ? "VST3" : "VST2";
+}
+
+TEST_P (HostTest, ReportsItsIdentity)
+{
+    const auto& d = loaded.description;
+    EXPECT_EQ (d.name, "Quelvo");
+    EXPECT_EQ (d.manufacturerName, "Nemrith");
+    // VST2 carries the version as a number, which JUCE's host shows with four fields.
+    EXPECT_EQ (d.version, GetParam() == ModuleFormat::vst3 ? "1.2.0" : "1.2.0.0");
+    EXPECT_FALSE (d.isInstrument);
+
+    if (GetParam() == ModuleFormat::vst2)
+        EXPECT_EQ (d.uniqueId, (int) juce::ByteOrder::bigEndianInt ("qVl0"));
+
+    EXPECT_EQ (plugin().getName(), "Quelvo");
+    EXPECT_FALSE (plugin().acceptsMidi());
+    EXPECT_FALSE (plugin().producesMidi());
+    EXPECT_EQ (plugin().getLatencySamples(), 0);
+    // JUCE's VST3 wrapper publishes a program list only for more than one program.
+    EXPECT_EQ (plugin().getNumPrograms(), GetParam() == ModuleFormat::vst3 ? 0 : 1);
+    EXPECT_TRUE (plugin().getProgramName (0).isEmpty());
+}
+
+TEST_P (HostTest, ReportsAnInfiniteTail)
+{
+    plugin().prepareToPlay (44100.0, 512);
+    const auto tail = plugin().getTailLengthSeconds();
+    // VST2 has no infinite tail, so its largest tail stands for one.
+    EXPECT_TRUE (std::isinf (tail) || tail > 1.0e4) << tail;
+}
+
+TEST_P (HostTest, AcceptsOnlyItsLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        int vstIn, vstOut; // the same layouts as VST 2.4 speaker arrangements
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), kSpeakerArrStereo, kSpeakerArrStereo, true },
+        { Set::mono(), Set::mono(), kSpeakerArrMono, kSpeakerArrMono, true },
+        { Set::mono(), Set::stereo(), kSpeakerArrMono, kSpeakerArrStereo, true },
+        { Set::stereo(), Set::mono(), kSpeakerArrStereo, kSpeakerArrMono, false },
+        { Set::create5point1(), Set::create5point1(), kSpeakerArr51, kSpeakerArr51, false },
+        { Set::disabled(), Set::stereo(), kSpeakerArrEmpty, kSpeakerArrStereo, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto description = c.in.getDescription() + " -> " + c.out.getDescription();
+
+        if (GetParam() == ModuleFormat::vst3)
+        {
+            // A VST3 host switches a bus off by deactivating it, not through an arrangement.
+            if (c.in.isDisabled())
+                continue;
+
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (plugin().checkBusesLayoutSupported (layout), c.accepted) << description;
+        }
+        else
+        {
+            // JUCE's VST2 host only compares channel counts, so ask the plug-in itself.
+            auto* effect = static_cast<AEffect*> (plugin().getPlatformSpecificData());
+            ASSERT_NE (effect, nullptr);
+
+            VstSpeakerArrangement in {}, out {};
+            in.type = c.vstIn;
+            in.numChannels = c.in.size();
+            out.type = c.vstOut;
+            out.numChannels = c.out.size();
+            const auto answer = effect->dispatcher (effect, effSetSpeakerArrangement, 0, (t_fstPtrInt) &in, &out, 0.0f);
+            EXPECT_EQ (answer != 0, c.accepted) << description;
+        }
+    }
+}
+
+TEST_P (HostTest, ProcessesAudio)
+{
+    plugin().setPlayConfigDetails (2, 2, 44100.0, 512);
+    plugin().prepareToPlay (44100.0, 512);
+
+    auto audio = makeTestSignal (44100.0, 1.0);
+    processInBlocks (plugin(), audio, 512);
+    plugin().releaseResources();
+
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
+
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
+}
+
+TEST_P (HostTest, StateRestoresInAnotherInstance)
+{
+    juce::MemoryBlock first;
+    plugin().getStateInformation (first);
+    ASSERT_GT (first.getSize(), 0u);
+
+    auto other = loadPlugin (moduleFor (GetParam()), GetParam());
+    ASSERT_NE (other.instance, nullptr) << other.error;
+    other.instance->setStateInformation (first.getData(), (int) first.getSize());
+
+    juce::MemoryBlock second;
+    other.instance->getStateInformation (second);
+    EXPECT_EQ (first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2), formatName);
+
+TEST (HostTestVst3, ClassIdFollowsTheVst2MigrationRule)
+{
+    const auto binary = modulePaths().vst3.getChildFile ("Contents/x86_64-linux/Quelvo.so");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+
+    using EntryFunction = bool (*) (void*);
+    using FactoryFunction = PluginFactory* (*) ();
+    auto moduleEntry = (EntryFunction) dlsym (handle, "ModuleEntry");
+    auto getFactory = (FactoryFunction) dlsym (handle, "GetPluginFactory");
+    ASSERT_NE (getFactory, nullptr);
+
+    if (moduleEntry != nullptr)
+        moduleEntry (handle);
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    // The VST2 replacement ID: "VST", the four-character plug-in code, then the lower-case name.
+    const unsigned char expected[16] = { 'V', 'S', 'T', 'q', 'V', 'l', '0', 'q', 'u', 'e', 'l', 'v', 'o', 0, 0, 0 };
+    bool foundAudioModule = false;
+
+    for (int i = 0; i < factory->countClasses(); ++i)
+    {
+        ClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (i, &info), 0);
+
+        if (juce::String (info.category) == "Audio Module Class")
+        {
+            foundAudioModule = true;
+            EXPECT_EQ (juce::String (info.name), "Quelvo");
+            EXPECT_EQ (std::memcmp (info.cid, expected, 16), 0)
+                << juce::String::toHexString (info.cid, 16);
+        }
+    }
+
+    EXPECT_TRUE (foundAudioModule);
+    factory->release();
+
+    if (auto moduleExit = (bool (*)()) dlsym (handle, "ModuleExit"))
+        moduleExit();
+
+    dlclose (handle);
+}
+} // namespace

@@ -1,0 +1,133 @@
+#include "Hosting.h"
+
+namespace quelvo::host
+{
+ModuleFormat formatOf (const juce::File& module)
+{
+    return module.getFullPathName().trimCharactersAtEnd ("/").endsWithIgnoreCase (".vst3") ? ModuleFormat::vst3
+                                                                                           : ModuleFormat::vst2;
+}
+
+LoadedPlugin loadPlugin (const juce::File& module, ModuleFormat format, double sampleRate, int blockSize)
+{
+    LoadedPlugin loaded;
+
+    if (format == ModuleFormat::vst3)
+        loaded.format = std::make_unique<juce::VST3PluginFormat>();
+    else
+        loaded.format = std::make_unique<juce::VSTPluginFormat>();
+
+    if (! module.exists())
+    {
+        loaded.error = "no module at " + module.getFullPathName();
+        return loaded;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile (found, module.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        loaded.error = "the module holds no plug-in: " + module.getFullPathName();
+        return loaded;
+    }
+
+    loaded.description = *found.getFirst();
+    juce::String error;
+    loaded.instance = loaded.format->createInstanceFromDescription (loaded.description, sampleRate, blockSize, error);
+
+    if (loaded.instance == nullptr)
+        loaded.error = error.isNotEmpty() ? error : juce::String ("the plug-in could not be created");
+
+    return loaded;
+}
+
+juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds)
+{
+    const auto numSamples = (int) (sampleRate * seconds);
+    juce::AudioBuffer<float> audio (2, numSamples);
+    audio.clear();
+
+    juce::Random random (1234);
+    const double notes[] = { 110.0, 146.83, 164.81, 220.0, 196.0, 130.81 };
+    const auto noteLength = (int) (sampleRate * 0.5);
+
+    // A plucked, decaying tone every half second, panned from side to side.
+    for (int n = 0; n * noteLength < numSamples; ++n)
+    {
+        const auto frequency = notes[n % 6];
+        const auto pan = (float) (n % 3) * 0.5f;
+
+        for (int i = 0; i < noteLength && n * noteLength + i < numSamples; ++i)
+        {
+            const auto t = (double) i / sampleRate;
+            const auto envelope = std::exp (-t * 6.0);
+            auto value = 0.0;
+
+            for (int harmonic = 1; harmonic <= 6; ++harmonic)
+                value += std::sin (juce::MathConstants<double>::twoPi * frequency * harmonic * t) / (harmonic * harmonic);
+
+            const auto sample = (float) (0.3 * envelope * value);
+            audio.addSample (0, n * noteLength + i, sample * (1.0f - pan * 0.6f));
+            audio.addSample (1, n * noteLength + i, sample * (0.4f + pan * 0.6f));
+        }
+    }
+
+    // A short noise burst near the end shows the tail of the effect.
+    const auto burstStart = juce::jmax (0, numSamples - (int) (sampleRate * 0.8));
+
+    for (int i = 0; i < (int) (sampleRate * 0.02) && burstStart + i < numSamples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample (ch, burstStart + i, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+
+    return audio;
+}
+
+void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize)
+{
+    const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, audio.getNumSamples() - start);
+        block.setSize (numChannels, n, false, false, true);
+        block.clear();
+
+        for (int ch = 0; ch < juce::jmin (instance.getTotalNumInputChannels(), audio.getNumChannels()); ++ch)
+            block.copyFrom (ch, 0, audio, ch, start, n);
+
+        instance.processBlock (block, midi);
+        midi.clear();
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            audio.copyFrom (ch, start, block, juce::jmin (ch, instance.getTotalNumOutputChannels() - 1), 0, n);
+    }
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (! stream->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+ModulePaths& modulePaths()
+{
+    static ModulePaths paths;
+    return paths;
+}
+} // namespace quelvo::host

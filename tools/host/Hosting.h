@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quelvo::host
+{
+/** Which plug-in format a module file is. */
+enum class ModuleFormat
+{
+    vst3,
+    vst2
+};
+
+/** A loaded module: the format manager that made the instance must outlive it. */
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+/** Scans a module file and creates an instance of the first plug-in in it. */
+LoadedPlugin loadPlugin (const juce::File& module, ModuleFormat format, double sampleRate = 44100.0, int blockSize = 512);
+
+/** Guesses the format from the file name (".vst3" bundles, otherwise VST2). */
+ModuleFormat formatOf (const juce::File& module);
+
+/** A few seconds of the host's own test signal: plucked tones, a chord and a noise burst, in stereo. */
+juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds);
+
+/** Runs the whole buffer through the instance in blocks of the given size, in place. */
+void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize);
+
+/** Writes a buffer as a 24-bit WAV file. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+/** Where the test command line says the built modules are. */
+struct ModulePaths
+{
+    juce::File vst3;
+    juce::File vst2;
+};
+
+ModulePaths& modulePaths();
+} // namespace quelvo::host
