@@ -1,0 +1,266 @@
+#include "foundation/GlobalSettings.h"
+#include "foundation/SettingsKeys.h"
+#include "engine/QuelvoAudioProcessor.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+class GlobalSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override { quelvo::test::wipeMakerFolder(); }
+    void TearDown() override { quelvo::test::wipeMakerFolder(); }
+
+    static juce::File makerFolder() { return quelvo::test::scratchDocuments().getChildFile ("Nemrith"); }
+    static juce::File pluginFile() { return makerFolder().getChildFile ("Settings/Quelvo.qvs"); }
+    static juce::File sharedFile() { return makerFolder().getChildFile ("Settings/Nemrith.qvs"); }
+
+    static void writePluginFile (const juce::String& text)
+    {
+        pluginFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (pluginFile().replaceWithText (text));
+    }
+
+    static juce::String readBytes (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block.toString();
+    }
+};
+
+TEST_F (GlobalSettingsTest, FoldersAndFilesSitUnderTheDocumentsFolder)
+{
+    GlobalSettings settings;
+    const auto base = settings.getBaseFolder();
+
+    EXPECT_EQ (base, makerFolder());
+    EXPECT_EQ (settings.getSettingsFolder(), base.getChildFile ("Settings"));
+    EXPECT_EQ (settings.getTempFolder(), base.getChildFile ("Temp"));
+    EXPECT_EQ (settings.getNewsFolder(), base.getChildFile ("Temp/News"));
+    EXPECT_EQ (settings.getPresetsFolder(), base.getChildFile ("Presets/Quelvo"));
+    EXPECT_EQ (juce::File (settings.getPluginSettingsFile()), pluginFile());
+    EXPECT_EQ (juce::File (settings.getSharedSettingsFile()), sharedFile());
+    EXPECT_EQ (juce::File (settings.getNewsFile()), base.getChildFile ("Temp/News/Quelvo.qvn"));
+
+    for (auto folder : { base, base.getChildFile ("Settings"), base.getChildFile ("Temp/News"), base.getChildFile ("Presets/Quelvo") })
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+
+    EXPECT_FALSE (base.getFullPathName().startsWith ("/opt"));
+}
+
+TEST_F (GlobalSettingsTest, FirstReadCreatesAnEmptyFileAndGivesTheDefault)
+{
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getPluginDouble (SettingsKeys::windowSize, 1.0), 1.0);
+    EXPECT_TRUE (settings.getPluginBool (SettingsKeys::caseSound));
+    EXPECT_EQ (settings.getPluginInt (SettingsKeys::tailBlockSize), 8192);
+    EXPECT_TRUE (settings.getSharedBool (SettingsKeys::notifications, true));
+
+    ASSERT_TRUE (pluginFile().existsAsFile());
+    EXPECT_EQ (pluginFile().getSize(), 0);
+    EXPECT_EQ (settings.pluginSettings->getTagName(), "Quelvo_GLOBAL_SETTINGS");
+    EXPECT_EQ (settings.sharedSettings->getTagName(), "NEMRITH_GLOBAL_SETTINGS");
+}
+
+TEST_F (GlobalSettingsTest, FileBytesAfterAFirstSaveAndAfterReloadAndSave)
+{
+    {
+        QuelvoAudioProcessor processor;
+        processor.guiScale = 1.25;
+        processor.brightness = 0.125f;
+        processor.caseSoundEnabled = false;
+        ASSERT_TRUE (processor.saveGlobalSettings());
+    }
+
+    // Keys in the order they were first set.
+    const juce::String firstSave = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                   "\r\n"
+                                   "<Quelvo_GLOBAL_SETTINGS WindowSize=\"1.25\" Brightness=\"0.125\" Contrast=\"0.0\" CaseSound=\"0\"\r\n"
+                                   "                        TailBlockSize=\"8192\"/>\r\n";
+    EXPECT_EQ (readBytes (pluginFile()), firstSave);
+
+    {
+        GlobalSettings settings;
+        settings.loadPluginSettings();
+        settings.setPluginInt ("Another", 3);
+        ASSERT_TRUE (settings.savePluginSettings());
+    }
+
+    // The reload sorted the keys by name, ignoring case; a new key goes to the end.
+    const juce::String secondSave = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                    "\r\n"
+                                    "<Quelvo_GLOBAL_SETTINGS Brightness=\"0.125\" CaseSound=\"0\" Contrast=\"0.0\" TailBlockSize=\"8192\"\r\n"
+                                    "                        WindowSize=\"1.25\" Another=\"3\"/>\r\n";
+    EXPECT_EQ (readBytes (pluginFile()), secondSave);
+}
+
+TEST_F (GlobalSettingsTest, AttributesAreSortedIgnoringCaseAndTheRootNameIsKept)
+{
+    writePluginFile ("<OtherRoot b=\"2\" A=\"1\" c=\"3\"/>");
+
+    GlobalSettings settings;
+    auto* tree = settings.loadPluginSettings();
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getTagName(), "OtherRoot");
+    ASSERT_EQ (tree->getNumAttributes(), 3);
+    EXPECT_EQ (tree->getAttributeName (0), "A");
+    EXPECT_EQ (tree->getAttributeName (1), "b");
+    EXPECT_EQ (tree->getAttributeName (2), "c");
+
+    ASSERT_TRUE (settings.savePluginSettings());
+    EXPECT_TRUE (readBytes (pluginFile()).contains ("<OtherRoot A=\"1\" b=\"2\" c=\"3\"/>"));
+}
+
+TEST_F (GlobalSettingsTest, UnreadableFilesReadAsDefaultsAndAreRewrittenValid)
+{
+    using namespace std::string_literals;
+    const std::string badFiles[] = {
+        "this is not XML"s,
+        "<!DOCTYPE r SYSTEM \"/etc/passwd\"><Quelvo_GLOBAL_SETTINGS CaseSound=\"0\" WindowSize=\"1.5\" x=\"\xff\"/>"s, // invalid UTF-8
+        "<Quelvo_GLOBAL_SETTINGS CaseSound=\"0\" WindowSize=\"1.5\"\0/>"s, // a zero byte
+    };
+
+    for (const auto& text : badFiles)
+    {
+        pluginFile().getParentDirectory().createDirectory();
+        pluginFile().replaceWithData (text.data(), text.size());
+
+        GlobalSettings settings;
+        EXPECT_EQ (settings.getPluginDouble (SettingsKeys::windowSize, 1.0), 1.0) << text;
+        EXPECT_TRUE (settings.getPluginBool (SettingsKeys::caseSound)) << text;
+
+        settings.setPluginDouble (SettingsKeys::windowSize, 1.5);
+        ASSERT_TRUE (settings.savePluginSettings());
+
+        GlobalSettings reread;
+        EXPECT_EQ (reread.getPluginDouble (SettingsKeys::windowSize, 1.0), 1.5) << text;
+    }
+}
+
+TEST_F (GlobalSettingsTest, ExternalEntitiesAreNeverRead)
+{
+    // The parser must not follow the entities to the file system.
+    writePluginFile ("<!DOCTYPE r [<!ENTITY e SYSTEM \"/dev/zero\"><!ENTITY p SYSTEM \"/etc/hostname\">]>"
+                     "<Quelvo_GLOBAL_SETTINGS WindowSize=\"&e;\" Contrast=\"&p;\"/>");
+
+    GlobalSettings settings;
+    auto* tree = settings.loadPluginSettings();
+    ASSERT_NE (tree, nullptr);
+    EXPECT_LT (tree->getStringAttribute ("WindowSize").length(), 8);
+    const auto hostName = juce::File ("/etc/hostname").loadFileAsString().trim();
+
+    if (hostName.isNotEmpty())
+        EXPECT_FALSE (tree->getStringAttribute ("Contrast").contains (hostName));
+}
+
+TEST_F (GlobalSettingsTest, AnOversizedFileReadsAsDefaults)
+{
+    juce::String text ("<Quelvo_GLOBAL_SETTINGS WindowSize=\"1.5\" Padding=\"");
+    text << juce::String::repeatedString ("x", 2 << 20) << "\"/>";
+    writePluginFile (text);
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getPluginDouble (SettingsKeys::windowSize, 1.0), 1.0);
+}
+
+TEST_F (GlobalSettingsTest, ValuesAreReadWithXmlRulesThenClampedByTheProcessor)
+{
+    struct Case
+    {
+        const char* windowSize;
+        double expectedScale;
+        const char* brightness;
+        float expectedBrightness;
+    };
+
+    const Case cases[] = {
+        { "5", 2.0, "-2", -0.5f },
+        { "0.1", 0.5, "0.25", 0.25f },
+        { "not a number", 0.5, "1", 0.5f },
+        { "nan", 1.0, "inf", 0.0f }, // not finite: the default, then the clamp
+        { "1.75", 1.75, "-0.125", -0.125f },
+    };
+
+    for (const auto& c : cases)
+    {
+        writePluginFile (juce::String ("<Quelvo_GLOBAL_SETTINGS WindowSize=\"") + c.windowSize + "\" Brightness=\"" + c.brightness + "\"/>");
+        QuelvoAudioProcessor processor;
+        EXPECT_EQ (processor.guiScale, c.expectedScale) << c.windowSize;
+        EXPECT_EQ (processor.brightness, c.expectedBrightness) << c.brightness;
+    }
+}
+
+TEST_F (GlobalSettingsTest, BooleansFollowTheirFirstCharacter)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "1", true },
+        { "yes", true },
+        { "True", true },
+        { " t", true },
+        { "Y", true },
+        { "0", false },
+        { "no", false },
+        { "false", false },
+        { "2", false },
+        { "", false },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        sharedFile().getParentDirectory().createDirectory();
+        sharedFile().replaceWithText (juce::String ("<NEMRITH_GLOBAL_SETTINGS QV-LHMouse=\"") + text + "\"/>");
+        writePluginFile (juce::String ("<Quelvo_GLOBAL_SETTINGS CaseSound=\"") + text + "\"/>");
+
+        QuelvoAudioProcessor processor;
+        EXPECT_EQ (processor.leftHandedMouse, expected) << "'" << text << "'";
+        EXPECT_EQ (processor.caseSoundEnabled.load(), expected) << "'" << text << "'";
+    }
+
+    writePluginFile ("<Quelvo_GLOBAL_SETTINGS/>");
+    QuelvoAudioProcessor processor;
+    EXPECT_TRUE (processor.caseSoundEnabled.load());
+    EXPECT_FALSE (processor.leftHandedMouse);
+    EXPECT_FALSE (processor.accelerateGui);
+}
+
+TEST_F (GlobalSettingsTest, ALinkedFolderIsUsedThroughItsTarget)
+{
+    const auto target = quelvo::test::scratchDocuments().getSiblingFile ("RealMakerFolder");
+    target.deleteRecursively();
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.createSymbolicLink (makerFolder(), true));
+
+    GlobalSettings settings;
+    EXPECT_EQ (settings.getBaseFolder(), target);
+    EXPECT_EQ (settings.getSettingsFolder(), target.getChildFile ("Settings"));
+
+    makerFolder().deleteFile();
+    target.deleteRecursively();
+}
+
+TEST_F (GlobalSettingsTest, TheLastSaveWinsUnlessTheSaverReloaded)
+{
+    GlobalSettings first, second;
+    first.loadPluginSettings();
+    second.loadPluginSettings();
+
+    first.setPluginInt ("A", 1);
+    first.savePluginSettings();
+
+    second.setPluginInt ("B", 2);
+    second.savePluginSettings();
+
+    GlobalSettings check;
+    EXPECT_EQ (check.getPluginDouble ("A", -1.0), -1.0);
+    EXPECT_EQ (check.getPluginDouble ("B", -1.0), 2.0);
+
+    first.loadPluginSettings();
+    first.setPluginInt ("A", 1);
+    first.savePluginSettings();
+
+    check.loadPluginSettings();
+    EXPECT_EQ (check.getPluginDouble ("A", -1.0), 1.0);
+    EXPECT_EQ (check.getPluginDouble ("B", -1.0), 2.0);
+}
+} // namespace
