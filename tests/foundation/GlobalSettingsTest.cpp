@@ -151,7 +151,9 @@ TEST_F (GlobalSettingsTest, ExternalEntitiesAreNeverRead)
     const auto hostName = juce::File ("/etc/hostname").loadFileAsString().trim();
 
     if (hostName.isNotEmpty())
+    {
         EXPECT_FALSE (tree->getStringAttribute ("Contrast").contains (hostName));
+    }
 }
 
 TEST_F (GlobalSettingsTest, AnOversizedFileReadsAsDefaults)
