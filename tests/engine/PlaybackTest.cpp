@@ -156,6 +156,8 @@ struct FormatCase
     float tolerance;
 };
 
+void PrintTo (const FormatCase& formatCase, std::ostream* os) { *os << formatCase.name; }
+
 class PlaybackFormats : public testing::TestWithParam<FormatCase>
 {
 };
