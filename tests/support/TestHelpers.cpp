@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace quelvo::test
 {
@@ -17,7 +18,8 @@ juce::File& scratchRoot()
 void useScratchHome()
 {
     auto& root = scratchRoot();
-    root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-tests", "", false);
+    // ctest starts many test processes at once: the process id keeps their folders apart.
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-tests-" + juce::String ((int) getpid()), "", false);
     root.getChildFile ("Documents").createDirectory();
     root.getChildFile (".config").createDirectory();
 
