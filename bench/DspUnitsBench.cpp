@@ -51,6 +51,16 @@ void runBlocks (benchmark::State& state, Body&& body)
     reportPerSample (state);
 }
 
+/** Runs a one-sample body over the left channel of every block. */
+template <typename Body>
+void runPerSample (benchmark::State& state, Body&& body)
+{
+    runBlocks (state, [&] (float* l, float*)
+               {
+                   for (int i = 0; i < blockSize; ++i)
+                       l[i] = body (l[i]); });
+}
+
 //==============================================================================
 BiquadFilter makePeakFilter()
 {
@@ -121,10 +131,8 @@ BENCHMARK (envelopeFollowerUpdate);
 void noiseGenerator (benchmark::State& state)
 {
     NoiseGenerator noise;
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = noise.nextSample (0.15f); });
+    runPerSample (state, [&] (float)
+                  { return noise.nextSample (0.15f); });
 }
 BENCHMARK (noiseGenerator);
 
@@ -134,10 +142,8 @@ void wavetableLfoSquare (benchmark::State& state)
     WavetableLfo lfo;
     lfo.prepare (sampleRate);
     lfo.setRate (11.5f);
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = lfo.getValue (WavetableLfo::square); });
+    runPerSample (state, [&] (float)
+                  { return lfo.getValue (WavetableLfo::square); });
 }
 BENCHMARK (wavetableLfoSquare);
 
@@ -146,10 +152,8 @@ void wavetableLfoRandomSteps (benchmark::State& state)
     WavetableLfo lfo;
     lfo.prepare (sampleRate);
     lfo.setRate (1.5f);
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = lfo.tick(); });
+    runPerSample (state, [&] (float)
+                  { return lfo.tick(); });
 }
 BENCHMARK (wavetableLfoRandomSteps);
 
@@ -159,10 +163,8 @@ void syncedLfoTriangle (benchmark::State& state)
     lfo.prepare (sampleRate);
     lfo.setWaveform (1);
     lfo.setRate (4.0);
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = lfo.tick(); });
+    runPerSample (state, [&] (float)
+                  { return lfo.tick(); });
 }
 BENCHMARK (syncedLfoTriangle);
 
@@ -173,10 +175,8 @@ void juceOscillatorSine (benchmark::State& state)
                                              { return std::sin (x); });
     oscillator.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
     oscillator.setFrequency (4.0f, true);
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = oscillator.processSample (0.0f); });
+    runPerSample (state, [&] (float)
+                  { return oscillator.processSample (0.0f); });
 }
 BENCHMARK (juceOscillatorSine);
 
@@ -186,38 +186,30 @@ void shapeLfoWobble (benchmark::State& state)
     lfo.setWaveform (8);
     lfo.prepare (sampleRate);
     lfo.setRate (0.3);
-    runBlocks (state, [&] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = lfo.tick(); });
+    runPerSample (state, [&] (float)
+                  { return lfo.tick(); });
 }
 BENCHMARK (shapeLfoWobble);
 
 //==============================================================================
 void fastTanhFloat (benchmark::State& state)
 {
-    runBlocks (state, [] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = fastTanh (l[i] * 1.5f) * 0.99f; });
+    runPerSample (state, [] (float x)
+                  { return fastTanh (x * 1.5f) * 0.99f; });
 }
 BENCHMARK (fastTanhFloat);
 
 void stdTanhFloat (benchmark::State& state)
 {
-    runBlocks (state, [] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = std::tanh (l[i] * 1.5f) * 0.99f; });
+    runPerSample (state, [] (float x)
+                  { return std::tanh (x * 1.5f) * 0.99f; });
 }
 BENCHMARK (stdTanhFloat);
 
 void juceFastMathTanh (benchmark::State& state)
 {
-    runBlocks (state, [] (float* l, float*)
-               {
-                   for (int i = 0; i < blockSize; ++i)
-                       l[i] = juce::dsp::FastMathApproximations::tanh (l[i] * 1.5f) * 0.99f; });
+    runPerSample (state, [] (float x)
+                  { return juce::dsp::FastMathApproximations::tanh (x * 1.5f) * 0.99f; });
 }
 BENCHMARK (juceFastMathTanh);
 
