@@ -84,5 +84,6 @@ void juceLinearInterpolator (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (playbackLooping)->Arg (44100)->Arg (48000);
-BENCHMARK (juceLinearInterpolator)->Arg (44100)->Arg (48000);
+// The argument is the host's sample rate; the sound is recorded at 44.1 kHz.
+BENCHMARK (playbackLooping)->Name ("Playback/own")->Arg (44100)->Arg (48000);
+BENCHMARK (juceLinearInterpolator)->Name ("Playback/juceLinearInterpolator")->Arg (44100)->Arg (48000);
