@@ -58,6 +58,11 @@ void Playback::setSampleRate (double rate)
     rateRatio = sourceSampleRate / rate;
     applySpeed();
     setLoopPoints (crossfadeMs);
+
+    const auto glideLength = LinearSmoother::samplesFor (0.01, rate);
+    gain.prepare (rate, glideLength);
+    pan.prepare (rate, glideLength);
+
     setLoopPoints (crossfadeMs);
 }
 
@@ -205,7 +210,7 @@ float Playback::getNextSample() noexcept
     if (! ready.load (std::memory_order_acquire) || numChannels == 0 || length == 0)
         return 0.0f;
 
-    const auto g = gain;
+    const auto g = gain.getNextValue();
 
     if (g <= 0.0f)
         return 0.0f;
@@ -256,7 +261,7 @@ float Playback::getNextSample() noexcept
     auto v = (float) ((double) a * (1.0 - (double) frac) + (double) b * (double) frac);
     v *= g;
 
-    const auto p = pan;
+    const auto p = pan.getNextValue();
 
     if (p >= 0.5f)
         v = v * (1.0f - p) * 2.0f;

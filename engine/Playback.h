@@ -2,9 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/dsp/LinearSmoother.h"
 #include "foundation/GainRamp.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace wexel
 {
@@ -73,6 +75,22 @@ public:
 
     /** Plays the sound again from its start; audio thread. */
     void rewind() noexcept;
+
+    /** Glides the output gain to a new value over 10 ms; audio thread. At 0 or below the
+        player is silent and its position stands still. */
+    void setGain (float newGain) noexcept
+    {
+        if (std::isfinite (newGain))
+            gain.setTarget (newGain);
+    }
+
+    /** Glides the pan position to a new value over 10 ms; audio thread. Above the centre (0.5)
+        the output is turned down towards silence at 1. */
+    void setPan (float newPan) noexcept
+    {
+        if (std::isfinite (newPan))
+            pan.setTarget (newPan);
+    }
 
     //==============================================================================
     bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
@@ -150,9 +168,8 @@ private:
     juce::String key;
     std::atomic<bool> restartAfterLoad { false };
 
-    // The output gain and pan stay at unity and centre: nothing changes them yet.
-    float gain = 1.0f;
-    float pan = 0.5f;
+    LinearSmoother gain { 1.0f }; // glides over 10 ms once prepared
+    LinearSmoother pan { 0.5f };
 
     double crossfadeMs = 0.0;
     int crossfadeSamples = 1;

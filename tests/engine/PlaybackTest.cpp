@@ -410,6 +410,70 @@ TEST (Playback, GivenALoopAfterAOneShotEndedItContinuesInsideTheSound)
 }
 
 //==============================================================================
+TEST (Playback, PanAboveTheCentreTurnsTheOutputDownAfterATenMillisecondGlide)
+{
+    struct Case
+    {
+        float pan, settledFactor;
+    };
+
+    constexpr int n = 1000;
+    const auto sound = makeSound (1, n);
+
+    for (const auto c : { Case { 0.75f, 0.5f }, Case { 1.0f, 0.0f }, Case { 0.6f, 0.8f }, Case { 0.5f, 1.0f }, Case { 0.25f, 1.0f }, Case { 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE (c.pan);
+        Playback player;
+        player.setSampleRate (44100.0);
+        loadExact (player, sound);
+        player.looping = true;
+        player.setPan (c.pan);
+
+        for (int k = 0; k < 2 * n; ++k)
+        {
+            // 441 samples of glide from the centre, then the target.
+            const auto p = k + 1 < 441 ? 0.5 + (c.pan - 0.5) * (k + 1) / 441.0 : (double) c.pan;
+            const auto factor = p >= 0.5 ? (1.0 - p) * 2.0 : 1.0;
+            ASSERT_NEAR (player.getNextSample(), sound.getSample (0, k % n) * factor, 2.0e-5) << k;
+        }
+
+        EXPECT_NEAR (player.getNextSample(), sound.getSample (0, 0) * c.settledFactor, 1.0e-6f);
+    }
+}
+
+TEST (Playback, GainScalesTheOutputAndAtZeroHoldsThePosition)
+{
+    Playback player;
+    player.setSampleRate (48000.0); // a 480-sample glide
+    const auto sound = makeSound (1, 5000);
+    loadExact (player, sound, 48000.0);
+    player.looping = true;
+
+    player.setGain (0.5f);
+    for (int k = 0; k < 480; ++k)
+        ASSERT_NEAR (player.getNextSample(), sound.getSample (0, k) * (1.0 - 0.5 * (k + 1) / 480.0), 2.0e-5) << k;
+
+    for (int k = 480; k < 600; ++k)
+        ASSERT_EQ (player.getNextSample(), sound.getSample (0, k) * 0.5f) << k;
+
+    player.setGain (0.0f);
+    for (int k = 0; k < 480; ++k)
+        player.getNextSample();
+
+    const auto held = player.getPosition();
+    for (int k = 0; k < 100; ++k)
+        ASSERT_EQ (player.getNextSample(), 0.0f);
+
+    EXPECT_EQ (player.getPosition(), held);
+
+    // Non-finite values are not taken: the player stays silent where it stood.
+    player.setGain (std::numeric_limits<float>::quiet_NaN());
+    player.setPan (std::numeric_limits<float>::infinity());
+    EXPECT_EQ (player.getNextSample(), 0.0f);
+    EXPECT_EQ (player.getPosition(), held);
+}
+
+//==============================================================================
 TEST (Playback, RandomRestartLandsInsideTheSoundAsTheSeedPredicts)
 {
     constexpr int n = 167574;
