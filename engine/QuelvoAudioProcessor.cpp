@@ -9,6 +9,7 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
     currentPresetFile = "Init";
     setBypassed (false);
     loadGlobalSettings();
+    createParameters();
 }
 
 QuelvoAudioProcessor::~QuelvoAudioProcessor()
@@ -24,6 +25,7 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     blockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
 
     resizeBuffers (blockSize);
+    resetParameterRamps();
     bypassFades.prepare (sampleRate, 20.0);
 
     if (newSampleRate > 0.0 && maximumBlockSize > 0 && (sampleRate != loadedSampleRate || blockSize != loadedBlockSize))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/WexelParameters.h"
 #include "foundation/WexelProcessor.h"
 
 /** The effect processor: one per plug-in instance. */
@@ -38,10 +39,47 @@ public:
         when they are large enough already. */
     void resizeBuffers (int numSamples);
 
+    /** The change callback of every parameter: raises parametersChanged so the next block
+        recomputes the settings derived from the parameters. Safe on any thread. */
+    void markParametersChanged (const juce::String& parameterName, float newValue);
+
+    //==============================================================================
+    // The parameters, owned by the juce::AudioProcessor parameter list; their host order is
+    // the order of creation, not this one.
+    wexel::WexelParameterFloat* drive = nullptr;
+    wexel::WexelParameterBool* dynamic = nullptr;
+    wexel::WexelParameterFloat* mono = nullptr;
+    wexel::WexelParameterFloat* stereo = nullptr;
+    wexel::WexelParameterFloat* resonate = nullptr;
+    wexel::WexelParameterBool* monoEnable = nullptr;
+    wexel::WexelParameterBool* stereoEnable = nullptr;
+    wexel::WexelParameterBool* resonateEnable = nullptr;
+    wexel::WexelParameterBool* chain1 = nullptr;
+    wexel::WexelParameterBool* chain2 = nullptr;
+    wexel::WexelParameterBool* pillow = nullptr;
+    wexel::WexelParameterBool* softClip = nullptr;
+    wexel::WexelParameterBool* howl = nullptr;
+    wexel::WexelParameterChoice* pitch = nullptr;
+    wexel::WexelParameterFloat* modulation = nullptr;
+    wexel::WexelParameterBool* tripEnable = nullptr;
+    wexel::WexelParameterFloat* tripSpeed = nullptr;
+    wexel::WexelParameterFloat* tripSpread = nullptr;
+    wexel::WexelParameterBool* tripSync = nullptr;
+    wexel::WexelParameterFloat* wet = nullptr;
+    wexel::WexelParameterFloat* dry = nullptr;
+    wexel::WexelParameterBool* bypass = nullptr;
+
     //==============================================================================
     std::atomic<bool> caseSoundEnabled { true };
     std::atomic<int> tailBlockSize { 0 };
 
 private:
+    /** Creates the 22 parameters in their host order and adds them to the processor. */
+    void createParameters();
+
+    /** Idles the ramp of every float and switch parameter at its stored value, for the current
+        sample rate. */
+    void resetParameterRamps();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoAudioProcessor)
 };
