@@ -34,18 +34,18 @@ TEST (ParameterSet, TwentyTwoParametersInHostOrderWithTheirTexts)
         ASSERT_NE (p, nullptr) << i;
         SCOPED_TRACE (e.name);
 
-        EXPECT_EQ (p->getName (100), e.name);
-        EXPECT_EQ (p->getParameterID(), e.id);
+        EXPECT_EQ (p->getName (100), juce::String (e.name));
+        EXPECT_EQ (p->getParameterID(), juce::String (e.id));
         EXPECT_EQ (p->getVersionHint(), 1);
         EXPECT_EQ (kindOf (p), e.kind);
         EXPECT_TRUE (p->getLabel().isEmpty());
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FLOAT_EQ (p->getDefaultValue(), e.defaultValue);
         EXPECT_FLOAT_EQ (p->getValue(), e.defaultValue);
-        EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (e.defaultText));
 
         for (const auto& t : e.texts)
-            EXPECT_EQ (p->getText (t.value, 1024), t.text) << "at " << t.value;
+            EXPECT_EQ (p->getText (t.value, 1024), juce::String (t.text)) << "at " << t.value;
 
         for (const auto& t : e.parses)
             EXPECT_NEAR (p->getValueForText (t.text), t.value, 1.0e-5f) << "text " << t.text;
@@ -123,7 +123,7 @@ TEST (ParameterSet, TripSpeedSyncedTextsFollowTheNoteTable)
     };
 
     for (const auto& [position, text] : texts)
-        EXPECT_EQ (processor.tripSpeed->getText (position, 0), text) << position;
+        EXPECT_EQ (processor.tripSpeed->getText (position, 0), juce::String (text)) << position;
 
     const std::pair<const char*, float> parses[] = {
         { "1/8", 0.7f },

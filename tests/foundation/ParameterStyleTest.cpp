@@ -68,7 +68,7 @@ TEST (ParameterStyle, TextsOfPlainValues)
     {
         const auto text = wexel::makeStyleTextFunction (c.style);
         ASSERT_TRUE (text != nullptr);
-        EXPECT_EQ (text (c.plain, 0.0f, 3), c.text) << "style " << (int) c.style << " at " << c.plain;
+        EXPECT_EQ (text (c.plain, 0.0f, 3), juce::String (c.text)) << "style " << (int) c.style << " at " << c.plain;
     }
 }
 
@@ -219,7 +219,7 @@ TEST (ParameterStyle, RangeFormDefaultTextShowsTheIntervalsDecimals)
 
         wexel::WexelParameterFloat p ({ "Ranged", 1 }, 0.0f, juce::NormalisableRange<float> (0.0f, 10.0f, c.interval), {}, {}, nullptr);
         const auto position = p.range.convertTo0to1 (c.plain);
-        EXPECT_EQ (p.getText (position, c.maximumLength), c.text) << c.interval;
+        EXPECT_EQ (p.getText (position, c.maximumLength), juce::String (c.text)) << c.interval;
     }
 
     // An empty parser reads the text's leading number, snapped to the interval.

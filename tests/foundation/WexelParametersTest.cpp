@@ -177,7 +177,7 @@ TEST (WexelParameters, ChoiceTextsAreExact)
 
     const std::pair<float, const char*> texts[] = { { 0.0f, "Low" }, { 0.3f, "Normal" }, { 0.75f, "High" }, { 0.25f, "Low" }, { 2.0f, "High" }, { nan, "Low" } };
     for (const auto& [value, text] : texts)
-        EXPECT_EQ (p.getText (value, 1), text) << value; // the length is ignored
+        EXPECT_EQ (p.getText (value, 1), juce::String (text)) << value; // the length is ignored
 
     const std::pair<const char*, float> parses[] = { { "High", 1.0f }, { "Normal", 0.5f }, { "normal", 0.0f }, { "", 0.0f }, { "Low", 0.0f } };
     for (const auto& [text, value] : parses)

@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "Hosting.h"
+#include "support/ExpectedParameters.h"
 
 // The VST3 factory as the module exports it: only the calls this test makes. It has external
 // linkage, or the compiler could conclude that nothing implements it.
@@ -162,6 +163,71 @@ TEST_P (HostTest, StateRestoresInAnotherInstance)
     juce::MemoryBlock second;
     other.instance->getStateInformation (second);
     EXPECT_EQ (first, second);
+}
+
+// JUCE's VST3 wrapper publishes each parameter under the hash of its ID text, kept positive.
+juce::String vst3ParameterId (const char* id)
+{
+    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+}
+
+TEST_P (HostTest, ListsTheTwentyTwoParameters)
+{
+    using quelvo::test::ParameterKind;
+
+    const auto isVst3 = GetParam() == ModuleFormat::vst3;
+    const auto& params = plugin().getParameters();
+    const auto& expected = quelvo::test::expectedParameters();
+
+    // The VST3 wrapper appends its own host bypass after the plug-in's parameters.
+    ASSERT_EQ (params.size(), isVst3 ? 23 : 22);
+
+    for (int i = 0; i < 22; ++i)
+    {
+        const auto& e = expected[(size_t) i];
+        auto* p = plugin().getHostedParameter (i);
+        ASSERT_NE (p, nullptr);
+        SCOPED_TRACE (e.name);
+
+        EXPECT_EQ (p->getName (1024), juce::String (e.name));
+        EXPECT_EQ (p->getParameterID(), isVst3 ? vst3ParameterId (e.id) : juce::String (i));
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_NEAR (p->getValue(), e.defaultValue, 1.0e-6f);
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (e.defaultText));
+
+        if (isVst3)
+        {
+            // VST2 carries no defaults, nor texts for values other than the current one.
+            EXPECT_NEAR (p->getDefaultValue(), e.defaultValue, 1.0e-6f);
+            EXPECT_EQ (p->isDiscrete(), e.kind != ParameterKind::continuous);
+
+            for (const auto& t : e.texts)
+                EXPECT_EQ (p->getText (t.value, 1024), juce::String (t.text)) << "at " << t.value;
+
+            for (const auto& t : e.parses)
+                EXPECT_NEAR (p->getValueForText (t.text), t.value, 1.0e-5f) << "text " << t.text;
+        }
+        else
+        {
+            for (const auto& t : e.texts)
+            {
+                p->setValue (t.value);
+                EXPECT_EQ (p->getCurrentValueAsText(), juce::String (t.text)) << "at " << t.value;
+            }
+
+            p->setValue (e.defaultValue);
+        }
+    }
+
+    // The plug-in's own "Bypass" is on while it processes, so it must never be the host's.
+    auto* hostBypass = plugin().getBypassParameter();
+    EXPECT_NE (hostBypass, params[20]);
+
+    if (isVst3)
+    {
+        EXPECT_EQ (hostBypass, params[22]);
+        EXPECT_NE (plugin().getHostedParameter (22)->getParameterID(), vst3ParameterId ("Bypass"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2), formatName);
