@@ -36,7 +36,27 @@ bool leadingIntegerIsNonZero (const juce::String& text)
     return false;
 }
 
-juce::NormalisableRange<float> makeChoiceRange (int numChoices)
+using Range = juce::NormalisableRange<float>;
+
+// The host's 0..1 value of a stored plain value, and the plain value of a host value.
+float normalise (const Range& range, float plain)
+{
+    return range.convertTo0to1 (range.snapToLegalValue (plain));
+}
+
+float denormalise (const Range& range, float normalised)
+{
+    return range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalised)));
+}
+
+// A non-finite host value keeps the stored one; any other is limited to the range.
+void storeHostValue (std::atomic<float>& value, const Range& range, float newValue)
+{
+    if (std::isfinite (newValue))
+        value.exchange (denormalise (range, newValue));
+}
+
+Range makeChoiceRange (int numChoices)
 {
     juce::NormalisableRange<float> range { 0.0f, (float) numChoices - 1.0f,
                                            [] (float, float end, float v)
@@ -84,24 +104,23 @@ void WexelParameterFloat::initialise (float normalisedDefault)
     if (parseFunction == nullptr)
         parseFunction = textFloatValue;
 
-    defaultValue = range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalisedDefault)));
+    defaultValue = denormalise (range, normalisedDefault);
     value = defaultValue;
 
     if (onChange != nullptr)
-        onChange (getName (50), range.convertTo0to1 (range.snapToLegalValue (value.load())));
+        onChange (getName (50), normalise (range, value.load()));
 
     setValue (normalisedDefault);
 }
 
 float WexelParameterFloat::getValue() const
 {
-    return range.convertTo0to1 (range.snapToLegalValue (value.load()));
+    return normalise (range, value.load());
 }
 
 void WexelParameterFloat::setValue (float newValue)
 {
-    if (std::isfinite (newValue))
-        value.exchange (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
+    storeHostValue (value, range, newValue);
 
     if (onChange != nullptr)
         onChange (getName (50), getValue());
@@ -109,7 +128,7 @@ void WexelParameterFloat::setValue (float newValue)
 
 float WexelParameterFloat::getDefaultValue() const
 {
-    return range.convertTo0to1 (range.snapToLegalValue (defaultValue));
+    return normalise (range, defaultValue);
 }
 
 int WexelParameterFloat::getNumSteps() const
@@ -119,8 +138,7 @@ int WexelParameterFloat::getNumSteps() const
 
 juce::String WexelParameterFloat::getText (float normalisedValue, int maximumLength) const
 {
-    const auto plain = range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalisedValue)));
-    return textFunction (plain, normalisedValue, maximumLength);
+    return textFunction (denormalise (range, normalisedValue), normalisedValue, maximumLength);
 }
 
 float WexelParameterFloat::getValueForText (const juce::String& text) const
@@ -131,7 +149,7 @@ float WexelParameterFloat::getValueForText (const juce::String& text) const
     if (std::isnan (plain))
         return getValue();
 
-    return range.convertTo0to1 (range.snapToLegalValue (plain));
+    return normalise (range, plain);
 }
 
 //==============================================================================
@@ -146,7 +164,7 @@ WexelParameterChoice::WexelParameterChoice (const juce::ParameterID& nameAndVers
                      { return choices.indexOf (text); })
     , onChange (std::move (changeFunction))
 {
-    defaultValue = range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalisedDefault)));
+    defaultValue = denormalise (range, normalisedDefault);
     value = defaultValue;
 }
 
@@ -154,13 +172,12 @@ WexelParameterChoice::~WexelParameterChoice() = default;
 
 float WexelParameterChoice::getValue() const
 {
-    return range.convertTo0to1 (range.snapToLegalValue (value.load()));
+    return normalise (range, value.load());
 }
 
 void WexelParameterChoice::setValue (float newValue)
 {
-    if (std::isfinite (newValue))
-        value.exchange (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
+    storeHostValue (value, range, newValue);
 
     if (onChange != nullptr)
         onChange (getName (50), getValue());
@@ -168,18 +185,17 @@ void WexelParameterChoice::setValue (float newValue)
 
 float WexelParameterChoice::getDefaultValue() const
 {
-    return range.convertTo0to1 (range.snapToLegalValue (defaultValue));
+    return normalise (range, defaultValue);
 }
 
 juce::String WexelParameterChoice::getText (float normalisedValue, int maximumLength) const
 {
-    const auto index = range.snapToLegalValue (range.convertFrom0to1 (clampNormalised (normalisedValue)));
-    return textFunction ((int) index, maximumLength);
+    return textFunction ((int) denormalise (range, normalisedValue), maximumLength);
 }
 
 float WexelParameterChoice::getValueForText (const juce::String& text) const
 {
-    return range.convertTo0to1 (range.snapToLegalValue ((float) parseFunction (text)));
+    return normalise (range, (float) parseFunction (text));
 }
 
 //==============================================================================
