@@ -86,4 +86,6 @@ private:
     float lastOscillator = 0.0f, lastDelay = 0.0f;
     WavetableLfo rateLfo;
     LinearSmoother modulation = LinearSmoother::gliding (0.01f, 1.0f);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VibratoUnit)
 };

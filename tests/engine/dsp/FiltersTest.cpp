@@ -116,11 +116,15 @@ std::complex<double> prototype (int type, std::complex<double> p, double q, doub
     }
 }
 
-double magnitudeDb (const BiquadFilter::Coefficients& c, double f, double fs)
+std::complex<double> response (const BiquadFilter::Coefficients& c, double f, double fs)
 {
     const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / fs);
-    const auto h = (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
-    return 20.0 * std::log10 (std::abs (h));
+    return (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
+}
+
+double magnitudeDb (const BiquadFilter::Coefficients& c, double f, double fs)
+{
+    return 20.0 * std::log10 (std::abs (response (c, f, fs)));
 }
 
 struct DesignCase
@@ -141,7 +145,7 @@ BiquadFilter makeFilter (const DesignCase& c)
     return filter;
 }
 
-TEST (BiquadFilter, MagnitudeMatchesTheAnalogPrototypeOfEveryType)
+TEST (BiquadFilter, ResponseMatchesTheAnalogPrototypeOfEveryType)
 {
     const DesignCase cases[] = {
         { BiquadFilter::lowPass, 1000.0, 0.707, 0.0, 44100.0 },
@@ -167,13 +171,11 @@ TEST (BiquadFilter, MagnitudeMatchesTheAnalogPrototypeOfEveryType)
         for (double f : { 20.0, 100.0, 440.0, 1000.0, c.hz * 0.9, c.hz, c.hz * 1.1, 7000.0, 15000.0 })
         {
             const std::complex<double> p (0.0, std::tan (juce::MathConstants<double>::pi * f / c.sampleRate) / K);
-            const auto expected = 20.0 * std::log10 (std::abs (prototype (c.type, p, c.q, c.gainDb)));
-            const auto actual = magnitudeDb (filter.getCoefficients (0), f, c.sampleRate);
+            const auto expected = prototype (c.type, p, c.q, c.gainDb);
+            const auto actual = response (filter.getCoefficients (0), f, c.sampleRate);
 
-            if (expected < -120.0)
-                EXPECT_LT (actual, -100.0);
-            else
-                EXPECT_NEAR (actual, expected, 1.0e-6) << "type " << c.type << " at " << c.hz << " Hz, f " << f;
+            // Magnitude and phase: together they pin all five coefficients.
+            EXPECT_LT (std::abs (actual - expected), 1.0e-9 * std::max (1.0, std::abs (expected))) << "type " << c.type << " at " << c.hz << " Hz, f " << f;
         }
 
         EXPECT_EQ (filter.getCoefficients (0).b0, filter.getCoefficients (1).b0);
