@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/LinearSmoother.h"
+#include "foundation/ValueRamp.h"
 
 /** A rational approximation of tanh: odd, 0.7618 at 1, and slightly above 1 for large inputs. */
 double fastTanh (double x) noexcept;
@@ -50,6 +51,13 @@ public:
             left[i] = (1.0f - d) * left[i] + d3 * shaped.left;
             right[i] = (1.0f - d) * right[i] + d3 * shaped.right;
         }
+    }
+
+    /** Drives a block in place, stepping the drive amount's ramp once per sample. */
+    void process (float* left, float* right, int numSamples, ValueRamp& drive) noexcept
+    {
+        process (left, right, numSamples, [&drive]
+                 { return drive.next(); });
     }
 
     /** The shaped signal alone, before the drive blend; values beyond +-7.9 come out as +-0.99. */

@@ -202,6 +202,29 @@ TEST_F (DriveStageWithPluginSettings, DriveFadesTheShapedSignalInByItsCube)
     }
 }
 
+TEST_F (DriveStageWithPluginSettings, StepsTheDriveRampOncePerSample)
+{
+    ValueRamp drive;
+    drive.reset (44100.0, 0.01, 0.0f);
+    drive.retarget (1.0f);
+
+    std::vector<float> left (600, 1.0f), right (600, -0.5f);
+    stage.process (left.data(), right.data(), (int) left.size(), drive);
+
+    ValueRamp reference;
+    reference.reset (44100.0, 0.01, 0.0f);
+    reference.retarget (1.0f);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const auto d = reference.next();
+        ASSERT_NEAR (left[i], (1.0f - d) + d * d * d * expectedShaped (1.0f), 1.0e-5f) << i;
+        ASSERT_NEAR (right[i], (1.0f - d) * -0.5f + d * d * d * expectedShaped (-0.5f), 1.0e-5f) << i;
+    }
+
+    EXPECT_FALSE (drive.countdown > 0) << "441 steps of the 10 ms ramp were taken";
+}
+
 TEST (DriveStage, SplitModeShapesEachSampleWithOneShaper)
 {
     DriveStage stage;
