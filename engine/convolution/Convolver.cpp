@@ -253,6 +253,9 @@ bool DoubleConvolver::prepare (int headRequest, int tailRequest, const float* ir
     headSize = nextPowerOfTwoAtLeast (headRequest);
     tailSize = nextPowerOfTwoAtLeast (tailRequest);
 
+    // A tail block is gathered in whole head chunks; a shorter one would overrun its buffers.
+    tailSize = std::max (tailSize, headSize);
+
     headStage.prepare (headSize, ir, std::min (usedLength, tailSize));
 
     if (usedLength > tailSize)

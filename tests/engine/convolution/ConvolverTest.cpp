@@ -188,6 +188,21 @@ TEST (DoubleConvolver, RoundsPartitionSizesUpToPowersOfTwo)
     }
 }
 
+TEST (DoubleConvolver, ATailRequestBelowTheHeadIsRaisedToIt)
+{
+    const auto h = testImpulse (700, 71);
+    const auto x = noise (2000, 72);
+    const auto reference = directConvolution (x, h);
+
+    for (const auto& variant : variants)
+    {
+        auto convolver = variant.make();
+        convolver->prepare (64, 16, h.data(), (int) h.size());
+        EXPECT_EQ (convolver->getTailSize(), 64);
+        expectNear (runBlocks (*convolver, x, schedulesFor (64)[3], 2), reference, tolerance (h), variant.name);
+    }
+}
+
 TEST (DoubleConvolver, UsesOnlyTheStagesTheLengthNeeds)
 {
     struct Case
