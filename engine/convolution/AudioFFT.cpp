@@ -130,168 +130,67 @@ void makeRealTable (int nc, int* ip, double* c)
     }
 }
 
-// The first radix-4 pass over groups of four complex values.
-void firstPass (int n, double* a, const double* w)
+// The twiddle factors of the upper three outputs of a radix-4 butterfly.
+struct Twiddles
 {
-    double x0r = a[0] + a[2];
-    double x0i = a[1] + a[3];
-    double x1r = a[0] - a[2];
-    double x1i = a[1] - a[3];
-    double x2r = a[4] + a[6];
-    double x2i = a[5] + a[7];
-    double x3r = a[4] - a[6];
-    double x3i = a[5] - a[7];
-    a[0] = x0r + x2r;
-    a[1] = x0i + x2i;
-    a[4] = x0r - x2r;
-    a[5] = x0i - x2i;
-    a[2] = x1r - x3i;
-    a[3] = x1i + x3r;
-    a[6] = x1r + x3i;
-    a[7] = x1i - x3r;
+    double w1r, w1i, w2r, w2i, w3r, w3i;
+};
 
-    double wk1r = w[2];
-    x0r = a[8] + a[10];
-    x0i = a[9] + a[11];
-    x1r = a[8] - a[10];
-    x1i = a[9] - a[11];
-    x2r = a[12] + a[14];
-    x2i = a[13] + a[15];
-    x3r = a[12] - a[14];
-    x3i = a[13] - a[15];
-    a[8] = x0r + x2r;
-    a[9] = x0i + x2i;
-    a[12] = x2i - x0i;
-    a[13] = x0r - x2r;
-    x0r = x1r - x3i;
-    x0i = x1i + x3r;
-    a[10] = wk1r * (x0r - x0i);
-    a[11] = wk1r * (x0r + x0i);
-    x0r = x3i + x1r;
-    x0i = x3r - x1i;
-    a[14] = wk1r * (x0i - x0r);
-    a[15] = wk1r * (x0i + x0r);
-
-    int k1 = 0;
-    for (int j = 16; j < n; j += 16)
-    {
-        k1 += 2;
-        const int k2 = 2 * k1;
-        const double wk2r = w[k1];
-        const double wk2i = w[k1 + 1];
-        wk1r = w[k2];
-        double wk1i = w[k2 + 1];
-        double wk3r = wk1r - 2 * wk2i * wk1i;
-        double wk3i = 2 * wk2i * wk1r - wk1i;
-
-        x0r = a[j] + a[j + 2];
-        x0i = a[j + 1] + a[j + 3];
-        x1r = a[j] - a[j + 2];
-        x1i = a[j + 1] - a[j + 3];
-        x2r = a[j + 4] + a[j + 6];
-        x2i = a[j + 5] + a[j + 7];
-        x3r = a[j + 4] - a[j + 6];
-        x3i = a[j + 5] - a[j + 7];
-        a[j] = x0r + x2r;
-        a[j + 1] = x0i + x2i;
-        x0r -= x2r;
-        x0i -= x2i;
-        a[j + 4] = wk2r * x0r - wk2i * x0i;
-        a[j + 5] = wk2r * x0i + wk2i * x0r;
-        x0r = x1r - x3i;
-        x0i = x1i + x3r;
-        a[j + 2] = wk1r * x0r - wk1i * x0i;
-        a[j + 3] = wk1r * x0i + wk1i * x0r;
-        x0r = x1r + x3i;
-        x0i = x1i - x3r;
-        a[j + 6] = wk3r * x0r - wk3i * x0i;
-        a[j + 7] = wk3r * x0i + wk3i * x0r;
-
-        wk1r = w[k2 + 2];
-        wk1i = w[k2 + 3];
-        wk3r = wk1r - 2 * wk2r * wk1i;
-        wk3i = 2 * wk2r * wk1r - wk1i;
-
-        x0r = a[j + 8] + a[j + 10];
-        x0i = a[j + 9] + a[j + 11];
-        x1r = a[j + 8] - a[j + 10];
-        x1i = a[j + 9] - a[j + 11];
-        x2r = a[j + 12] + a[j + 14];
-        x2i = a[j + 13] + a[j + 15];
-        x3r = a[j + 12] - a[j + 14];
-        x3i = a[j + 13] - a[j + 15];
-        a[j + 8] = x0r + x2r;
-        a[j + 9] = x0i + x2i;
-        x0r -= x2r;
-        x0i -= x2i;
-        a[j + 12] = -wk2i * x0r - wk2r * x0i;
-        a[j + 13] = -wk2i * x0i + wk2r * x0r;
-        x0r = x1r - x3i;
-        x0i = x1i + x3r;
-        a[j + 10] = wk1r * x0r - wk1i * x0i;
-        a[j + 11] = wk1r * x0i + wk1i * x0r;
-        x0r = x1r + x3i;
-        x0i = x1i - x3r;
-        a[j + 14] = wk3r * x0r - wk3i * x0i;
-        a[j + 15] = wk3r * x0i + wk3i * x0r;
-    }
+// One radix-4 butterfly on the complex values at j, j + l, j + 2l and j + 3l (l counts doubles).
+inline void butterfly (double* a, int j, int l)
+{
+    const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+    const double x0r = a[j] + a[j1], x0i = a[j + 1] + a[j1 + 1];
+    const double x1r = a[j] - a[j1], x1i = a[j + 1] - a[j1 + 1];
+    const double x2r = a[j2] + a[j3], x2i = a[j2 + 1] + a[j3 + 1];
+    const double x3r = a[j2] - a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+    a[j] = x0r + x2r;
+    a[j + 1] = x0i + x2i;
+    a[j2] = x0r - x2r;
+    a[j2 + 1] = x0i - x2i;
+    a[j1] = x1r - x3i;
+    a[j1 + 1] = x1i + x3r;
+    a[j3] = x1r + x3i;
+    a[j3 + 1] = x1i - x3r;
 }
 
-// A middle radix-4 pass on butterflies of span l.
-void middlePass (int n, int l, double* a, const double* w)
+inline void butterfly (double* a, int j, int l, const Twiddles& t)
+{
+    const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+    const double x0r = a[j] + a[j1], x0i = a[j + 1] + a[j1 + 1];
+    const double x1r = a[j] - a[j1], x1i = a[j + 1] - a[j1 + 1];
+    const double x2r = a[j2] + a[j3], x2i = a[j2 + 1] + a[j3 + 1];
+    const double x3r = a[j2] - a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+    a[j] = x0r + x2r;
+    a[j + 1] = x0i + x2i;
+
+    const double yr = x0r - x2r, yi = x0i - x2i;
+    a[j2] = t.w2r * yr - t.w2i * yi;
+    a[j2 + 1] = t.w2r * yi + t.w2i * yr;
+
+    const double ur = x1r - x3i, ui = x1i + x3r;
+    a[j1] = t.w1r * ur - t.w1i * ui;
+    a[j1 + 1] = t.w1r * ui + t.w1i * ur;
+
+    const double vr = x1r + x3i, vi = x1i - x3r;
+    a[j3] = t.w3r * vr - t.w3i * vi;
+    a[j3 + 1] = t.w3r * vi + t.w3i * vr;
+}
+
+// One radix-4 pass on butterflies of span l; with l = 2 it is the first pass. The twiddles
+// come from the bit-reversed table in pairs of groups, the second of each pair turned by
+// a quarter circle.
+void radix4Pass (int n, int l, double* a, const double* w)
 {
     const int m = l << 2;
 
     for (int j = 0; j < l; j += 2)
-    {
-        const int j1 = j + l;
-        const int j2 = j1 + l;
-        const int j3 = j2 + l;
-        const double x0r = a[j] + a[j1];
-        const double x0i = a[j + 1] + a[j1 + 1];
-        const double x1r = a[j] - a[j1];
-        const double x1i = a[j + 1] - a[j1 + 1];
-        const double x2r = a[j2] + a[j3];
-        const double x2i = a[j2 + 1] + a[j3 + 1];
-        const double x3r = a[j2] - a[j3];
-        const double x3i = a[j2 + 1] - a[j3 + 1];
-        a[j] = x0r + x2r;
-        a[j + 1] = x0i + x2i;
-        a[j2] = x0r - x2r;
-        a[j2 + 1] = x0i - x2i;
-        a[j1] = x1r - x3i;
-        a[j1 + 1] = x1i + x3r;
-        a[j3] = x1r + x3i;
-        a[j3 + 1] = x1i - x3r;
-    }
+        butterfly (a, j, l);
 
-    const double wk1r = w[2];
+    const double c = w[2]; // cos (pi / 4)
+    const Twiddles eighth { c, c, 0.0, 1.0, -c, c };
     for (int j = m; j < l + m; j += 2)
-    {
-        const int j1 = j + l;
-        const int j2 = j1 + l;
-        const int j3 = j2 + l;
-        double x0r = a[j] + a[j1];
-        double x0i = a[j + 1] + a[j1 + 1];
-        const double x1r = a[j] - a[j1];
-        const double x1i = a[j + 1] - a[j1 + 1];
-        const double x2r = a[j2] + a[j3];
-        const double x2i = a[j2 + 1] + a[j3 + 1];
-        const double x3r = a[j2] - a[j3];
-        const double x3i = a[j2 + 1] - a[j3 + 1];
-        a[j] = x0r + x2r;
-        a[j + 1] = x0i + x2i;
-        a[j2] = x2i - x0i;
-        a[j2 + 1] = x0r - x2r;
-        x0r = x1r - x3i;
-        x0i = x1i + x3r;
-        a[j1] = wk1r * (x0r - x0i);
-        a[j1 + 1] = wk1r * (x0r + x0i);
-        x0r = x3i + x1r;
-        x0i = x3r - x1i;
-        a[j3] = wk1r * (x0i - x0r);
-        a[j3 + 1] = wk1r * (x0i + x0r);
-    }
+        butterfly (a, j, l, eighth);
 
     int k1 = 0;
     const int m2 = 2 * m;
@@ -301,121 +200,44 @@ void middlePass (int n, int l, double* a, const double* w)
         const int k2 = 2 * k1;
         const double wk2r = w[k1];
         const double wk2i = w[k1 + 1];
-        double wkr = w[k2];
-        double wki = w[k2 + 1];
-        double wk3r = wkr - 2 * wk2i * wki;
-        double wk3i = 2 * wk2i * wkr - wki;
 
+        double wk1r = w[k2];
+        double wk1i = w[k2 + 1];
+        const Twiddles first { wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i };
         for (int j = k; j < l + k; j += 2)
-        {
-            const int j1 = j + l;
-            const int j2 = j1 + l;
-            const int j3 = j2 + l;
-            double x0r = a[j] + a[j1];
-            double x0i = a[j + 1] + a[j1 + 1];
-            const double x1r = a[j] - a[j1];
-            const double x1i = a[j + 1] - a[j1 + 1];
-            const double x2r = a[j2] + a[j3];
-            const double x2i = a[j2 + 1] + a[j3 + 1];
-            const double x3r = a[j2] - a[j3];
-            const double x3i = a[j2 + 1] - a[j3 + 1];
-            a[j] = x0r + x2r;
-            a[j + 1] = x0i + x2i;
-            x0r -= x2r;
-            x0i -= x2i;
-            a[j2] = wk2r * x0r - wk2i * x0i;
-            a[j2 + 1] = wk2r * x0i + wk2i * x0r;
-            x0r = x1r - x3i;
-            x0i = x1i + x3r;
-            a[j1] = wkr * x0r - wki * x0i;
-            a[j1 + 1] = wkr * x0i + wki * x0r;
-            x0r = x1r + x3i;
-            x0i = x1i - x3r;
-            a[j3] = wk3r * x0r - wk3i * x0i;
-            a[j3 + 1] = wk3r * x0i + wk3i * x0r;
-        }
+            butterfly (a, j, l, first);
 
-        wkr = w[k2 + 2];
-        wki = w[k2 + 3];
-        wk3r = wkr - 2 * wk2r * wki;
-        wk3i = 2 * wk2r * wkr - wki;
-
+        wk1r = w[k2 + 2];
+        wk1i = w[k2 + 3];
+        const Twiddles second { wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i };
         for (int j = k + m; j < l + (k + m); j += 2)
-        {
-            const int j1 = j + l;
-            const int j2 = j1 + l;
-            const int j3 = j2 + l;
-            double x0r = a[j] + a[j1];
-            double x0i = a[j + 1] + a[j1 + 1];
-            const double x1r = a[j] - a[j1];
-            const double x1i = a[j + 1] - a[j1 + 1];
-            const double x2r = a[j2] + a[j3];
-            const double x2i = a[j2 + 1] + a[j3 + 1];
-            const double x3r = a[j2] - a[j3];
-            const double x3i = a[j2 + 1] - a[j3 + 1];
-            a[j] = x0r + x2r;
-            a[j + 1] = x0i + x2i;
-            x0r -= x2r;
-            x0i -= x2i;
-            a[j2] = -wk2i * x0r - wk2r * x0i;
-            a[j2 + 1] = -wk2i * x0i + wk2r * x0r;
-            x0r = x1r - x3i;
-            x0i = x1i + x3r;
-            a[j1] = wkr * x0r - wki * x0i;
-            a[j1 + 1] = wkr * x0i + wki * x0r;
-            x0r = x1r + x3i;
-            x0i = x1i - x3r;
-            a[j3] = wk3r * x0r - wk3i * x0i;
-            a[j3 + 1] = wk3r * x0i + wk3i * x0r;
-        }
+            butterfly (a, j, l, second);
     }
 }
 
-// The butterfly passes of the complex transform on bit-reversed data; conjugateOutput
-// makes the last pass return the conjugate, which with conjugated input gives the
-// transform of the opposite sign.
+// The butterfly passes of the complex transform on bit-reversed data. With conjugateOutput
+// the result is conjugated, which with conjugated input gives the transform of the
+// opposite sign.
 void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
 {
     int l = 2;
 
     if (n > 8)
     {
-        firstPass (n, a, w);
+        radix4Pass (n, 2, a, w);
         l = 8;
 
         while ((l << 2) < n)
         {
-            middlePass (n, l, a, w);
+            radix4Pass (n, l, a, w);
             l <<= 2;
         }
     }
 
-    const double s = conjugateOutput ? -1.0 : 1.0;
-
     if ((l << 2) == n)
     {
         for (int j = 0; j < l; j += 2)
-        {
-            const int j1 = j + l;
-            const int j2 = j1 + l;
-            const int j3 = j2 + l;
-            const double x0r = a[j] + a[j1];
-            const double x0i = a[j + 1] + a[j1 + 1];
-            const double x1r = a[j] - a[j1];
-            const double x1i = a[j + 1] - a[j1 + 1];
-            const double x2r = a[j2] + a[j3];
-            const double x2i = a[j2 + 1] + a[j3 + 1];
-            const double x3r = a[j2] - a[j3];
-            const double x3i = a[j2 + 1] - a[j3 + 1];
-            a[j] = x0r + x2r;
-            a[j + 1] = s * (x0i + x2i);
-            a[j2] = x0r - x2r;
-            a[j2 + 1] = s * (x0i - x2i);
-            a[j1] = x1r - x3i;
-            a[j1 + 1] = s * (x1i + x3r);
-            a[j3] = x1r + x3i;
-            a[j3 + 1] = s * (x1i - x3r);
-        }
+            butterfly (a, j, l);
     }
     else
     {
@@ -425,11 +247,15 @@ void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
             const double x0r = a[j] - a[j1];
             const double x0i = a[j + 1] - a[j1 + 1];
             a[j] += a[j1];
-            a[j + 1] = s * (a[j + 1] + a[j1 + 1]);
+            a[j + 1] += a[j1 + 1];
             a[j1] = x0r;
-            a[j1 + 1] = s * x0i;
+            a[j1 + 1] = x0i;
         }
     }
+
+    if (conjugateOutput)
+        for (int i = 1; i < n; i += 2)
+            a[i] = -a[i];
 }
 
 // Separates the spectrum of the real input from the half-size complex transform.

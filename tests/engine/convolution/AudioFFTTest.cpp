@@ -1,5 +1,6 @@
 #include "engine/convolution/AudioFFT.h"
 #include "engine/convolution/Buffer.h"
+#include "TestSignals.h"
 
 #include <fftw3.h>
 
@@ -13,12 +14,7 @@ namespace
 {
 std::vector<float> randomSignal (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
+    return quelvo::test::noise (n, seed);
 }
 
 // The forward result is rounded to float, so a bin may be off by a few units in the last

@@ -1,4 +1,5 @@
 #include "engine/convolution/Convolver.h"
+#include "TestSignals.h"
 
 #include <cmath>
 #include <complex>
@@ -10,15 +11,8 @@
 
 namespace
 {
-std::vector<float> noise (size_t n, unsigned seed, float amplitude = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using quelvo::test::directConvolution;
+using quelvo::test::noise;
 
 // An impulse response of unit energy whose every sample, the last included, matters.
 std::vector<float> testImpulse (size_t length, unsigned seed)
@@ -26,15 +20,6 @@ std::vector<float> testImpulse (size_t length, unsigned seed)
     auto ir = noise (length, seed, std::sqrt (3.0f / (float) length));
     ir.back() = ir.back() >= 0.0f ? 0.5f : -0.5f;
     return ir;
-}
-
-std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t k = 0; k < h.size() && k <= n; ++k)
-            y[n] += (double) x[n - k] * (double) h[k];
-    return y;
 }
 
 double tolerance (const std::vector<float>& h)

@@ -5,6 +5,7 @@
 //   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELVO_TSAN=ON -DQUELVO_BUILD_BENCHMARKS=OFF
 //   cmake --build build-tsan --target QuelvoTests && (cd build-tsan && ctest -R 'ConvolverThreads\.')
 #include "engine/convolution/Convolver.h"
+#include "TestSignals.h"
 
 #include <random>
 #include <string>
@@ -13,24 +14,8 @@
 
 namespace
 {
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t k = 0; k < h.size() && k <= n; ++k)
-            y[n] += (double) x[n - k] * (double) h[k];
-    return y;
-}
+using quelvo::test::directConvolution;
+using quelvo::test::noise;
 
 // One audio thread's life with one convolver: random blocks, resets at random moments, and
 // a check of everything after the last reset against the direct convolution.
