@@ -1,0 +1,736 @@
+#include "engine/convolution/ConvolverEngine.h"
+
+#include <cmath>
+
+namespace wexel
+{
+namespace
+{
+constexpr int maximumBusyWaits = 15;
+constexpr int busyWaitMs = 110;
+constexpr int stopLimitOnRestartMs = 500;
+constexpr int stopLimitOnCountdownMs = 1000;
+constexpr int stopLimitOnDestructionMs = 3000;
+constexpr int maximumHandOverWaits = 200;
+
+double millisecondCounter() noexcept
+{
+    return (double) juce::Time::getMillisecondCounter();
+}
+} // namespace
+
+//==============================================================================
+ConvolverEngine::ConvolverEngine()
+    : juce::Thread ("ConvolverEngineParameters")
+{
+    fadeIn.step = 0.01f;
+    fadeIn.gain = 1.0f;
+    fadeIn.floor = 0.0f;
+    fadeIn.fadingOut = false;
+    fadeOut = fadeIn;
+
+    outputGain.reset (44100.0, 0.01, 1.0f);
+
+    formatManager.registerFormat (new juce::WavAudioFormat(), true);
+    formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+    formatManager.registerFormat (new juce::FlacAudioFormat(), false);
+    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+
+    workBuffer.clear();
+    activePair = std::make_unique<ConvolverPair>();
+}
+
+ConvolverEngine::~ConvolverEngine()
+{
+    stopTimer();
+
+    // A render reads and writes this engine's members, so they cannot go while it runs: after
+    // the limit it is left to reach its next stop check, which is never far off.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+
+        if (! waitForThreadToExit (stopLimitOnDestructionMs))
+            waitForThreadToExit (-1);
+    }
+
+    freeRetiredPairs();
+    delete pendingPair.exchange (nullptr);
+    activePair.reset();
+}
+
+//==============================================================================
+bool ConvolverEngine::waitWhileBusy()
+{
+    for (int waits = 0; busy.load(); ++waits)
+    {
+        if (waits >= maximumBusyWaits)
+            return false;
+
+        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + (juce::uint32) busyWaitMs);
+    }
+
+    return true;
+}
+
+bool ConvolverEngine::claimBusy (bool stopWhenAskedToExit)
+{
+    for (int waits = 0;; ++waits)
+    {
+        auto expected = false;
+        if (busy.compare_exchange_strong (expected, true))
+            return true;
+
+        if (waits >= maximumBusyWaits)
+            return false;
+
+        if (stopWhenAskedToExit)
+        {
+            // The render thread waits on its own event, so a stop request wakes it at once.
+            wait (busyWaitMs);
+
+            if (threadShouldExit())
+                return false;
+        }
+        else
+        {
+            juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + (juce::uint32) busyWaitMs);
+        }
+    }
+}
+
+int ConvolverEngine::currentTailBlockSize() const noexcept
+{
+    return juce::jmax (tailBlockSizeSetting.load(), 2 * headBlockSize);
+}
+
+//==============================================================================
+void ConvolverEngine::loadImpulseResponse (const void* data, size_t size, double newHostSampleRate, double newBlockSize, float gain)
+{
+    if (! claimBusy (false))
+        return;
+
+    loaded = false;
+    freeRetiredPairs();
+
+    reader.reset();
+    if (data != nullptr && size > 0)
+        reader.reset (formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+
+    if (reader == nullptr)
+    {
+        busy = false;
+        return;
+    }
+
+    irLength = (int) reader->lengthInSamples;
+    const auto numChannels = (int) reader->numChannels;
+
+    if (fileBuffer.getNumChannels() != numChannels || fileBuffer.getNumSamples() != irLength)
+        fileBuffer.setSize (numChannels, irLength);
+
+    fileBuffer.clear();
+    reader->read (&fileBuffer, 0, irLength, 0, true, true);
+    const auto irRate = reader->sampleRate;
+
+    // The reader reads straight from the caller's data, which need not outlive this call.
+    reader.reset();
+
+    // busy stays claimed from the decode through the preparation.
+    const auto prepared = prepareClaimed (fileBuffer, irRate, newHostSampleRate, newBlockSize, gain);
+
+    // The decoded copy has served its purpose; the response lives on in sourceIr.
+    fileBuffer.setSize (0, 0);
+
+    if (prepared)
+        finishLoad();
+    else
+        busy = false;
+}
+
+void ConvolverEngine::prepareImpulseResponse (const juce::AudioBuffer<float>& buffer, double irRate, double newHostSampleRate, double newBlockSize, float gain)
+{
+    if (! claimBusy (false))
+        return;
+
+    if (prepareClaimed (buffer, irRate, newHostSampleRate, newBlockSize, gain))
+        finishLoad();
+    else
+        busy = false;
+}
+
+void ConvolverEngine::finishLoad()
+{
+    loaded = true;
+    renderDone = true;
+    busy = false;
+    sendChangeMessage();
+    progress = 10.0;
+}
+
+bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, double irRate, double newHostSampleRate, double newBlockSize, float gain)
+{
+    if (buffer.getNumChannels() < 1)
+        return false;
+
+    progress = 0.5;
+    loaded = false;
+
+    blockSize = (int) newBlockSize;
+    headBlockSize = blockSize < 0 ? 128 : (blockSize <= 1 ? 1 : juce::nextPowerOfTwo (blockSize));
+    tailBlockSize = currentTailBlockSize();
+
+    progress = 1.0;
+    hostSampleRate = newHostSampleRate;
+    state = -1;
+
+    progress = 2.0;
+    irChannels = buffer.getNumChannels();
+    irSampleRate = irRate;
+    irLength = buffer.getNumSamples();
+
+    if (sourceIr.getNumChannels() != irChannels || sourceIr.getNumSamples() != irLength)
+        sourceIr.setSize (irChannels, irLength);
+    sourceIr.clear();
+
+    progress = 3.0;
+    sourceIr.copyFrom (0, 0, buffer, 0, 0, irLength);
+    if (irChannels >= 2)
+        sourceIr.copyFrom (1, 0, buffer, 1, 0, irLength);
+    irSeconds = (double) irLength / irRate;
+
+    progress = 4.0;
+    if (gain > 0.0f)
+    {
+        sourceIr.applyGain (gain);
+        normalisationGain = gain;
+    }
+    else
+    {
+        normalise();
+    }
+
+    progress = 5.0;
+    resampleImpulse (sourceIr, irRate, renderedIr, newHostSampleRate, irChannels, interpolators);
+
+    progress = 6.0;
+    renderedLength = renderedIr.getNumSamples();
+    auto pair = makePair (renderedIr, irChannels);
+    pair->fromLoad = true;
+    pair->sampleRate = newHostSampleRate;
+    pair->fadeStep = 1.0f / (0.025f * (float) newHostSampleRate);
+
+    progress = 8.0;
+    publish (std::move (pair));
+    resetRequested = false; // the new pair has no history to clear
+    return true;
+}
+
+void ConvolverEngine::normalise()
+{
+    const auto inverseRms = [this] (int channel)
+    {
+        const auto* data = sourceIr.getReadPointer (channel);
+        double sum = 0.0;
+
+        for (int i = 0; i < sourceIr.getNumSamples(); ++i)
+        {
+            const auto square = data[i] * data[i];
+            sum += (double) square;
+        }
+
+        return 1.0 / std::sqrt (sum);
+    };
+
+    auto gain = inverseRms (0);
+    if (irChannels > 1)
+        gain = juce::jmin (gain, inverseRms (1));
+
+    // A silent response (infinite gain) gets the highest gain.
+    gain = juce::jlimit (0.005, 2.0, gain);
+
+    normalisationGain = gain;
+    sourceIr.applyGain ((float) gain);
+}
+
+std::unique_ptr<ConvolverEngine::ConvolverPair> ConvolverEngine::makePair (const juce::AudioBuffer<float>& ir, int numChannels) const
+{
+    auto pair = std::make_unique<ConvolverPair>();
+    const auto length = ir.getNumSamples();
+
+    pair->left->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (0), length);
+    pair->right->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (numChannels >= 2 ? 1 : 0), length);
+    return pair;
+}
+
+//==============================================================================
+void ConvolverEngine::publish (std::unique_ptr<ConvolverPair> pair)
+{
+    freeRetiredPairs();
+
+    // A pair the audio step never took can go at once.
+    delete pendingPair.exchange (pair.release());
+}
+
+void ConvolverEngine::freeRetiredPairs()
+{
+    for (auto& slot : retiredPairs)
+        delete slot.exchange (nullptr);
+}
+
+void ConvolverEngine::retireActivePair() noexcept
+{
+    if (activePair == nullptr)
+        return;
+
+    for (auto& slot : retiredPairs)
+    {
+        if (slot.load() == nullptr)
+        {
+            slot.store (activePair.release());
+            return;
+        }
+    }
+}
+
+void ConvolverEngine::takePendingPair() noexcept
+{
+    if (pendingPair.load (std::memory_order_relaxed) == nullptr)
+        return;
+
+    std::atomic<ConvolverPair*>* freeSlot = nullptr;
+
+    for (auto& slot : retiredPairs)
+    {
+        if (slot.load() == nullptr)
+        {
+            freeSlot = &slot;
+            break;
+        }
+    }
+
+    // Only this thread fills the slots, so one seen empty stays empty; with none free the old
+    // pair is kept for another block rather than freed here.
+    if (freeSlot == nullptr && activePair != nullptr)
+        return;
+
+    auto* pair = pendingPair.exchange (nullptr);
+    if (pair == nullptr)
+        return;
+
+    if (activePair != nullptr)
+        freeSlot->store (activePair.release());
+
+    activePair.reset (pair);
+
+    if (pair->fromLoad)
+    {
+        outputGain.reset (pair->sampleRate, 0.01, outputGain.target);
+
+        fadeIn.step = fadeOut.step = pair->fadeStep;
+        fadeIn.fadingOut = false;
+        fadeIn.gain = fadeIn.floor;
+        fadeOut.fadingOut = true;
+        fadeOut.gain = 1.0f;
+        state = -1;
+    }
+}
+
+void ConvolverEngine::resetActivePair() noexcept
+{
+    if (activePair != nullptr)
+    {
+        activePair->left->reset();
+        activePair->right->reset();
+    }
+}
+
+//==============================================================================
+void ConvolverEngine::setParameters (float renderGain, float pitchPosition, float startFraction, float endFraction, float fadeInLength, float fadeInCurve, float fadeOutStart, float fadeOutCurve, bool force, float filterCutoff, float filterResonance, float onsetCutoff)
+{
+    if (! loaded.load())
+        return;
+
+    {
+        const juce::ScopedLock sl (settingsLock);
+        auto& s = settings;
+
+        const auto unchanged = s.renderGain == renderGain && s.pitchPosition == pitchPosition
+                               && s.startFraction == startFraction && s.endFraction == endFraction
+                               && s.fadeInLength == fadeInLength && s.fadeInCurve == fadeInCurve
+                               && s.fadeOutStart == fadeOutStart && s.fadeOutCurve == fadeOutCurve
+                               && ! s.reverse && ! s.invert && ! s.filterOn && ! s.onsetFilterOn;
+
+        if (! force && unchanged)
+        {
+            if (changeOwed.exchange (false))
+                sendChangeMessage();
+
+            return;
+        }
+
+        s.renderGain = renderGain;
+        s.pitchPosition = pitchPosition;
+        s.startFraction = startFraction;
+        s.endFraction = endFraction;
+        s.fadeInLength = fadeInLength;
+        s.fadeInCurve = fadeInCurve;
+        s.fadeOutStart = fadeOutStart;
+        s.fadeOutCurve = fadeOutCurve;
+        s.filterCutoff = filterCutoff;
+        s.filterResonance = filterResonance;
+        s.onsetCutoff = onsetCutoff;
+        changeOwed = true;
+
+        s.reverse = false;
+        s.invert = false;
+        s.filterOn = false;
+        s.onsetFilterOn = false;
+        s.filterMode = 0;
+        s.onsetLength = 100;
+    }
+
+    fades.set (fadeInLength, fadeInCurve, fadeOutStart, fadeOutCurve, 80.0f);
+
+    const auto rate = hostSampleRate.load();
+    auto countdown = pitchPosition < 0.5f ? (int) (rate * 0.016) : (int) (rate * 0.01);
+    if (isThreadRunning())
+        countdown += (int) (rate * 0.5);
+
+    restartCountdown = countdown;
+}
+
+RenderSettings ConvolverEngine::copyRenderSettings() const
+{
+    const juce::ScopedLock sl (settingsLock);
+    return settings;
+}
+
+//==============================================================================
+void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (unloadRequested.load())
+    {
+        createConvolvers();
+        return;
+    }
+
+    if (! loaded.load())
+        return;
+
+    jassert (buffer.getNumChannels() >= 2);
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
+
+    // Read before the hand-over: a render publishes its pair before it sets renderDone.
+    const auto doneAtStart = renderDone.load();
+    takePendingPair();
+
+    if (resetRequested.exchange (false))
+    {
+        resetActivePair();
+        state = -1;
+    }
+
+    stepState (doneAtStart);
+
+    const auto convolve = doneAtStart && renderDone.load() && activePair != nullptr
+                          && activePair->left->isPrepared() && activePair->right->isPrepared();
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    auto* workLeft = workBuffer.getWritePointer (0);
+    auto* workRight = workBuffer.getWritePointer (1);
+
+    for (int offset = 0; offset < numSamples;)
+    {
+        const auto count = juce::jmin (numSamples - offset, workBuffer.getNumSamples());
+
+        if (convolve)
+        {
+            activePair->left->process (left + offset, workLeft, count);
+            activePair->right->process (right + offset, workRight, count);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (workLeft, left + offset, count);
+            juce::FloatVectorOperations::copy (workRight, right + offset, count);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto g = outputGain.next();
+            left[offset + i] = g * workLeft[i];
+            right[offset + i] = g * workRight[i];
+        }
+
+        offset += count;
+    }
+
+    const auto current = state.load();
+    if (current == 3)
+        fadeIn.process (buffer, numSamples);
+    else if (current == 1 || current == 2)
+        fadeOut.process (buffer, numSamples);
+
+    stepRestartCountdown (numSamples);
+}
+
+void ConvolverEngine::stepState (bool done)
+{
+    switch (state.load())
+    {
+        case 0:
+            if (isThreadRunning())
+                stopRender (stopLimitOnRestartMs);
+
+            fadeOut.restart();
+            state = 1;
+            break;
+
+        case 1:
+            if (fadeOut.isFinished() && ! isThreadRunning())
+            {
+                resetActivePair();
+                renderDone = false;
+                timerTicks = 0;
+                startThread (juce::Thread::Priority::highest);
+                state = 2;
+            }
+            break;
+
+        case 2:
+            if (done && ! isThreadRunning())
+            {
+                fadeIn.restart();
+                state = 3;
+            }
+            break;
+
+        case 3:
+            if (fadeIn.isFinished())
+                state = -1;
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ConvolverEngine::stepRestartCountdown (int numSamples)
+{
+    auto countdown = restartCountdown.load();
+
+    if (countdown > 0)
+    {
+        if (state.load() == -1)
+            restartCountdown.fetch_sub (numSamples);
+
+        return;
+    }
+
+    // A new countdown armed meanwhile wins over this expiry.
+    if (countdown == noRestart || ! restartCountdown.compare_exchange_strong (countdown, noRestart))
+        return;
+
+    if (isThreadRunning())
+    {
+        stopRender (stopLimitOnCountdownMs);
+        restartCountdown = (int) (hostSampleRate.load() * 1.5);
+    }
+    else
+    {
+        state = 0;
+    }
+}
+
+void ConvolverEngine::stopRender (int timeoutMs)
+{
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (timeoutMs);
+}
+
+//==============================================================================
+void ConvolverEngine::resetConvolvers()
+{
+    if (loaded.load())
+        resetRequested = true;
+}
+
+void ConvolverEngine::setTailBlockSize (int size)
+{
+    if (loaded.load())
+        resetRequested = true;
+
+    tailBlockSizeSetting = size <= 0 ? defaultTailBlockSize : juce::jlimit (minimumTailBlockSize, defaultTailBlockSize, size);
+}
+
+void ConvolverEngine::markUnloaded()
+{
+    loaded = false;
+}
+
+void ConvolverEngine::createConvolvers()
+{
+    loaded = false;
+
+    // The audio thread lets the pair go without freeing it; the next load brings a new one.
+    retireActivePair();
+    unloadRequested = false;
+    sendChangeMessage();
+}
+
+//==============================================================================
+void ConvolverEngine::timerCallback()
+{
+    if (timerTicks.load() >= 2)
+    {
+        if (state.load() == -1)
+        {
+            state = 0;
+            stopTimer();
+            ++timerTicks;
+        }
+        else
+        {
+            timerTicks = 3;
+        }
+    }
+    else
+    {
+        ++timerTicks;
+    }
+}
+
+void ConvolverEngine::run()
+{
+    // A render asked to stop before it began gives up at its first check.
+    renderImpulse();
+}
+
+void ConvolverEngine::finishRender (bool ownsBusy)
+{
+    renderDone = true;
+    progress = 10.0;
+
+    // A render that never claimed busy must not end another thread's load.
+    if (ownsBusy)
+        busy = false;
+
+    lastRenderMs = millisecondCounter() - renderStartMs;
+}
+
+void ConvolverEngine::renderImpulse()
+{
+    renderStartMs = millisecondCounter();
+
+    // Once asked to stop, the render makes no change to the engine beyond giving up, even
+    // when the thread that asked has stopped waiting for it.
+    const auto stopRequested = [this]
+    { return threadShouldExit(); };
+
+    if (stopRequested())
+        return finishRender (false);
+
+    progress = 0.5;
+
+    if (! claimBusy (true))
+        return finishRender (false);
+
+    if (stopRequested())
+        return finishRender (true);
+
+    renderDone = false;
+    freeRetiredPairs();
+
+    const auto s = copyRenderSettings().clamped();
+    const auto rate = hostSampleRate.load();
+
+    if (sourceIr.getNumSamples() == 0 || stopRequested())
+        return finishRender (true);
+
+    juce::AudioBuffer<float> trimmed, stretched;
+    render::trim (sourceIr, irChannels, s.startFraction, s.endFraction, trimmed);
+
+    progress = 1.0;
+    if (stopRequested())
+        return finishRender (true);
+
+    if (s.onsetFilterOn)
+        render::filterOnset (trimmed, irChannels, onsetFilter, rate, s.onsetCutoff, s.onsetLength);
+
+    if (s.isUnstretched())
+        stretched.makeCopyOf (trimmed);
+    else
+        render::stretch (trimmed, irChannels, s.stretchFactor(), interpolators, stretched);
+
+    trimmed.setSize (0, 0);
+
+    progress = 2.0;
+    if (stopRequested())
+        return finishRender (true);
+
+    if (s.reverse)
+        stretched.reverse (0, stretched.getNumSamples());
+
+    progress = 3.0;
+    fades.apply (stretched, stretched.getNumSamples());
+
+    if (stopRequested())
+        return finishRender (true);
+
+    progress = 4.0;
+    resampleImpulse (stretched, irSampleRate, renderedIr, rate, irChannels, interpolators);
+    stretched.setSize (0, 0);
+
+    progress = 5.0;
+    if (s.renderGain != 1.0f)
+        renderedIr.applyGain (s.renderGain);
+
+    progress = 6.0;
+    if (s.invert)
+        renderedIr.applyGain (-1.0f);
+
+    progress = 7.0;
+    if (stopRequested())
+        return finishRender (true);
+
+    if (s.filterOn)
+        render::filter (renderedIr, irChannels, filters, rate, s.filterMode, s.filterCutoff, s.filterResonance);
+
+    progress = 8.0;
+    renderedSeconds = (double) renderedIr.getNumSamples() / rate;
+    renderedLength = renderedIr.getNumSamples();
+
+    if (stopRequested())
+        return finishRender (true);
+
+    // A changed tail block size takes effect here.
+    tailBlockSize = currentTailBlockSize();
+    auto pair = makePair (renderedIr, irChannels);
+
+    if (stopRequested())
+        return finishRender (true);
+
+    progress = 9.0;
+    publish (std::move (pair));
+    loaded = true;
+    renderDone = true;
+    busy = false;
+    sendChangeMessage();
+    lastRenderMs = millisecondCounter() - renderStartMs;
+    progress = 10.0;
+
+    // The audio step takes the new pair at its next block; the old one can then go at once
+    // rather than at the next load or render. Without audio running the wait ends at its limit.
+    for (int waits = 0; waits < maximumHandOverWaits && pendingPair.load() != nullptr && ! threadShouldExit(); ++waits)
+        wait (1);
+
+    freeRetiredPairs();
+}
+
+} // namespace wexel

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/convolution/Convolver.h"
+#include "engine/convolution/ImpulseRender.h"
+#include "foundation/GainRamp.h"
+#include "foundation/ValueRamp.h"
+
+namespace wexel
+{
+/** A stereo, zero-latency convolution engine for one impulse response.
+
+    The impulse response is decoded from encoded audio in memory, brought to the host rate
+    and normalised (or given a fixed gain), then convolved with the first two channels of
+    each audio block through a pair of partitioned convolvers. A change of the render
+    parameters re-renders the impulse response (trim, stretch, fades, gain) on the engine's
+    own thread; the audio step fades the old response out, stays silent while the render
+    runs and fades the new one in.
+
+    Threads: process() belongs to the audio thread. Loads and renders run on other threads
+    and never touch the convolver pair the audio step is using: a finished pair is handed
+    over and the audio step swaps it in at the start of a block, leaving the old pair to be
+    freed by the next load or render (or the destructor). A load and a render never run at
+    once: each claims `busy` first and holds it until it is done.
+*/
+class ConvolverEngine : public juce::Timer
+    , public juce::Thread
+    , public juce::ChangeBroadcaster
+{
+public:
+    ConvolverEngine();
+    ~ConvolverEngine() override;
+
+    /** Decodes an impulse response (WAV, AIFF, FLAC or Ogg Vorbis) and prepares it.
+
+        A gain of 0 or less normalises the response by its louder channel. The data need
+        only stay valid during the call. Skipped when the engine stays busy for too long.
+    */
+    void loadImpulseResponse (const void* data, size_t size, double hostSampleRate, double blockSize, float gain);
+
+    /** Prepares an already decoded impulse response at its own rate (see loadImpulseResponse). */
+    void prepareImpulseResponse (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate, double blockSize, float gain);
+
+    /** Sets the render parameters; a change (or force) arms a re-render once audio is steady. */
+    void setParameters (float renderGain, float pitchPosition, float startFraction, float endFraction, float fadeInLength, float fadeInCurve, float fadeOutStart, float fadeOutCurve, bool force, float filterCutoff, float filterResonance, float onsetCutoff);
+
+    /** Convolves channels 0 and 1 of the buffer in place (audio thread). */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Clears the convolvers' audio history at the start of the next audio block. */
+    void resetConvolvers();
+
+    /** Sets the tail block size (0 or less means 8192; limited to 32..8192) for the next load or render. */
+    void setTailBlockSize (int size);
+
+    /** Makes the audio step leave its buffer untouched until the next load. */
+    void markUnloaded();
+
+    /** Unloads the impulse response (audio thread, when `unloadRequested` is set). */
+    void createConvolvers();
+
+    /** Waits, up to 15 times 110 ms, for the engine to stop being busy; true when it is not busy. */
+    bool waitWhileBusy();
+
+    void run() override;
+    void timerCallback() override;
+
+    //==============================================================================
+    static constexpr int noRestart = -9999999;
+    static constexpr int defaultTailBlockSize = 8192;
+    static constexpr int minimumTailBlockSize = 32;
+    static constexpr int initialWorkBufferSize = 4096;
+
+    /** Set to have the next audio step unload the impulse response. */
+    std::atomic<bool> unloadRequested { false };
+
+    /** Samples of steady audio left before a re-render begins; noRestart when none is armed. */
+    std::atomic<int> restartCountdown { noRestart };
+
+    /** -1 steady, 0 restart requested, 1 fading out, 2 rendering (silent), 3 fading in. */
+    std::atomic<int> state { -1 };
+
+    /** Held by a load or a render for its whole length; other code only reads it. */
+    std::atomic<bool> busy { false };
+
+    bool isLoaded() const noexcept { return loaded.load(); }
+    bool isRenderDone() const noexcept { return renderDone.load(); }
+    double getProgress() const noexcept { return progress.load(); }
+    double getLastRenderMs() const noexcept { return lastRenderMs.load(); }
+    int getTailBlockSizeSetting() const noexcept { return tailBlockSizeSetting.load(); }
+    double getHostSampleRate() const noexcept { return hostSampleRate.load(); }
+
+    // What the last load or render produced; read these only while the engine is not busy.
+    int getHeadBlockSize() const noexcept { return headBlockSize; }
+    int getTailBlockSize() const noexcept { return tailBlockSize; }
+    double getNormalisationGain() const noexcept { return normalisationGain; }
+    int getImpulseChannels() const noexcept { return irChannels; }
+    int getImpulseLength() const noexcept { return irLength; }
+    double getImpulseSampleRate() const noexcept { return irSampleRate; }
+    juce::int64 getRenderedLength() const noexcept { return renderedLength; }
+    double getRenderedSeconds() const noexcept { return renderedSeconds; }
+    const juce::AudioBuffer<float>& getSourceImpulse() const noexcept { return sourceIr; }
+    const juce::AudioBuffer<float>& getRenderedImpulse() const noexcept { return renderedIr; }
+    const ImpulseFades& getFades() const noexcept { return fades; }
+
+private:
+    /** A convolver pair with what the audio step must take over with it. */
+    struct ConvolverPair
+    {
+        std::unique_ptr<Convolver> left = std::make_unique<Convolver>();
+        std::unique_ptr<Convolver> right = std::make_unique<Convolver>();
+
+        // A pair from a load also restarts the fades and the output ramp at the new rate.
+        bool fromLoad = false;
+        double sampleRate = 44100.0;
+        float fadeStep = 0.01f;
+    };
+
+    bool claimBusy (bool stopWhenAskedToExit);
+    bool prepareClaimed (const juce::AudioBuffer<float>& buffer, double irRate, double newHostSampleRate, double newBlockSize, float gain);
+    void finishLoad();
+    std::unique_ptr<ConvolverPair> makePair (const juce::AudioBuffer<float>& ir, int numChannels) const;
+    void normalise();
+    void renderImpulse();
+    void finishRender (bool ownsBusy);
+    int currentTailBlockSize() const noexcept;
+
+    void publish (std::unique_ptr<ConvolverPair> pair);
+    void freeRetiredPairs();
+    void takePendingPair() noexcept;
+    void retireActivePair() noexcept;
+    void resetActivePair() noexcept;
+    void stepState (bool renderFinished);
+    void stepRestartCountdown (int numSamples);
+    void stopRender (int timeoutMs);
+    RenderSettings copyRenderSettings() const;
+
+    //==============================================================================
+    std::atomic<double> progress { 10.0 };
+    std::atomic<double> lastRenderMs { 0.0 };
+    double renderStartMs = 0.0;
+    GainRamp fadeIn, fadeOut;
+    std::atomic<double> hostSampleRate { 44100.0 };
+    double irSampleRate = 44100.0;
+    int blockSize = 0;
+    int irChannels = 0;
+    int irLength = 0;
+    int headBlockSize = 256;
+    int tailBlockSize = 512;
+    ValueRamp outputGain;
+    double normalisationGain = 1.0;
+
+    std::atomic<bool> loaded { false };
+    std::atomic<bool> renderDone { false };
+    std::atomic<bool> changeOwed { true };
+    std::atomic<bool> resetRequested { false };
+
+    juce::LagrangeInterpolator interpolators[2];
+    ImpulseFades fades;
+
+    juce::CriticalSection settingsLock;
+    RenderSettings settings;
+
+    std::atomic<int> timerTicks { 0 };
+    double irSeconds = 42.42;
+    double renderedSeconds = 42.42;
+    juce::int64 renderedLength = 0;
+    std::atomic<int> tailBlockSizeSetting { defaultTailBlockSize };
+
+    // Declared so that they go in the order filters, formats, reader, convolvers, buffers.
+    juce::AudioBuffer<float> sourceIr, renderedIr, fileBuffer;
+    juce::AudioBuffer<float> workBuffer { 2, initialWorkBufferSize };
+
+    // The pair the audio step uses, the one handed to it, and the ones it has let go of.
+    std::unique_ptr<ConvolverPair> activePair;
+    std::atomic<ConvolverPair*> pendingPair { nullptr };
+    std::array<std::atomic<ConvolverPair*>, 4> retiredPairs {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormatManager formatManager;
+
+    MultiModeFilter filters[2];
+    MultiModeFilter onsetFilter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvolverEngine)
+};
+
+} // namespace wexel
