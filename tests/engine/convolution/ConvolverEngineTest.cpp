@@ -594,6 +594,55 @@ TEST (ConvolverEngine, ARenderThatGivesUpLeavesAnotherThreadsBusyAlone)
         ASSERT_NEAR (output.getSample (0, i), ir.getSample (0, i), 1.0e-5f);
 }
 
+TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutItChangingTheEngine)
+{
+    const auto ir = decayingNoise (1, 500, 15);
+
+    ConvolverEngine engine;
+    load (engine, ir, 44100.0, 44100.0, 256.0, 1.0f);
+
+    // A render that waits for another thread's load...
+    engine.busy = true;
+    Render().applyTo (engine);
+
+    juce::AudioBuffer<float> block (2, 256);
+    const auto playBlock = [&]
+    {
+        block.clear();
+        engine.process (block, 256);
+    };
+
+    for (int blocks = 0; blocks < 100 && engine.state.load() != 2; ++blocks)
+        playBlock();
+    ASSERT_EQ (engine.state.load(), 2);
+    ASSERT_TRUE (engine.isThreadRunning());
+
+    // ...then steady audio again (a reset) and a new change whose countdown runs out meanwhile.
+    engine.resetConvolvers();
+    Render { 1.0f }.applyTo (engine);
+    EXPECT_EQ (engine.restartCountdown.load(), 441 + 22050);
+
+    for (int blocks = 0; blocks < 200 && engine.restartCountdown.load() != (int) (44100 * 1.5); ++blocks)
+        playBlock();
+
+    // Stopped within its limit: the render gave up waiting and left busy and the pair alone.
+    EXPECT_EQ (engine.restartCountdown.load(), (int) (44100 * 1.5));
+    EXPECT_FALSE (engine.isThreadRunning());
+    EXPECT_TRUE (engine.busy.load());
+    EXPECT_TRUE (engine.isRenderDone());
+    EXPECT_EQ (engine.state.load(), -1);
+
+    engine.busy = false;
+    auto input = unitImpulse (2, 600);
+    const auto output = play (engine, input, 256);
+    for (int i = 0; i < 500; i += 11)
+        ASSERT_NEAR (output.getSample (1, i), ir.getSample (0, i), 1.0e-5f);
+
+    // The re-armed countdown still brings the change in.
+    ASSERT_TRUE (playUntilSettled (engine, 256));
+    EXPECT_EQ (engine.getRenderedLength(), 250);
+}
+
 TEST (ConvolverEngine, AnUnloadRequestUnloadsAtTheNextBlock)
 {
     ConvolverEngine engine;
