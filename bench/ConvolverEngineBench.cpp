@@ -176,6 +176,12 @@ void play (benchmark::State& state)
 
     juce::AudioBuffer<float> block (2, blockSize);
     int position = 0;
+    copyBlock (block, position);
+    Engine::process (block);
+
+    // This thread's heap (the main arena) should not change once the first block has run.
+    const auto heapBefore = mallinfo2();
+
     for (auto _ : state)
     {
         copyBlock (block, position);
@@ -183,6 +189,8 @@ void play (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
+    const auto heapAfter = mallinfo2();
+    state.counters["audio_heap_change_bytes"] = (double) (heapAfter.uordblks + heapAfter.hblkhd) - (double) (heapBefore.uordblks + heapBefore.hblkhd);
     state.counters["cpu_s_per_audio_s"] = benchmark::Counter ((double) blockSize / hostRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
