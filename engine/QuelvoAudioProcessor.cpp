@@ -83,6 +83,8 @@ void QuelvoAudioProcessor::loadGlobalSettings()
     guiScale = juce::jlimit (0.5, 2.0, globalSettings.getPluginDouble (SettingsKeys::windowSize, 1.0));
     brightness = (float) juce::jlimit (-0.5, 0.5, globalSettings.getPluginDouble (SettingsKeys::brightness, 0.0));
     contrast = (float) juce::jlimit (-0.5, 0.5, globalSettings.getPluginDouble (SettingsKeys::contrast, 0.0));
+    if (brightness != 0.0f || contrast != 0.0f)
+        sharedData->setBrightnessContrast (brightness, contrast, nullptr);
 
     caseSoundEnabled = globalSettings.getPluginBool (SettingsKeys::caseSound);
     setTailBlockSize (globalSettings.getPluginInt (SettingsKeys::tailBlockSize));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedData.h"
 #include "foundation/WexelParameters.h"
 #include "foundation/WexelProcessor.h"
 
@@ -72,6 +73,10 @@ public:
     //==============================================================================
     std::atomic<bool> caseSoundEnabled { true };
     std::atomic<int> tailBlockSize { 0 };
+
+    /** The process-wide impulse responses and pictures; the last member, so that it is taken
+        after every other member is built and released first. */
+    std::shared_ptr<SharedData> sharedData { SharedData::getInstance() };
 
 private:
     /** Creates the 22 parameters in their host order and adds them to the processor. */
