@@ -204,8 +204,8 @@ void pillow (juce::Graphics& g)
     g.setColour (juce::Colour (0xffe7b5b9).withAlpha (0.55f));
     g.fillPath (dashed);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), 430.0f, 712.0f, juce::Colours::black.withAlpha (0.2f), 500.0f, 712.0f, true));
-    g.fillEllipse (juce::Rectangle<float> (160.0f, 100.0f).withCentre ({ 430.0f, 712.0f }));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.3f), 430.0f, 712.0f, juce::Colours::black.withAlpha (0.0f), 500.0f, 712.0f, true));
+    g.fillEllipse (juce::Rectangle<float> (140.0f, 140.0f).withCentre ({ 430.0f, 712.0f }));
     g.setColour (juce::Colour (0xff5e1821));
     g.fillEllipse (juce::Rectangle<float> (16.0f, 14.0f).withCentre ({ 430.0f, 712.0f }));
     g.setColour (juce::Colours::white.withAlpha (0.3f));
