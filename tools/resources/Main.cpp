@@ -19,6 +19,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // JUCE's shared objects (the typeface cache among them) are set up and torn down properly.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
     maker::Output out (folder);
 
     // Each part draws from its own seeds, so running them side by side changes nothing in the files.

@@ -17,7 +17,7 @@ public:
     }
 
     void flac (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample);
-    void ogg (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate, int qualityIndex);
+    void ogg (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate, float quality);
     void png (const juce::String& name, const juce::Image& image);
     void jpeg (const juce::String& name, const juce::Image& image, float quality);
     void text (const juce::String& name, const juce::String& content);

@@ -105,7 +105,7 @@ juce::AudioBuffer<float> tripleClick()
 void makeSounds (Output& out)
 {
     out.flac ("chain_loop.flac", chainLoop(), soundRate, 16);
-    out.ogg ("triple_click.ogg", tripleClick(), soundRate, 6);
+    out.ogg ("triple_click.ogg", tripleClick(), soundRate, 0.5f);
 
     struct Strike
     {
@@ -117,7 +117,7 @@ void makeSounds (Output& out)
     for (int i = 0; i < 6; ++i)
     {
         const auto& s = strikes[i];
-        out.ogg ("strike" + juce::String (i + 1) + ".ogg", toBuffer (knock (6100 + i, s.seconds, s.pitch, s.hardness, s.hollowness), 0.85), soundRate, 4);
+        out.ogg ("strike" + juce::String (i + 1) + ".ogg", toBuffer (knock (6100 + i, s.seconds, s.pitch, s.hardness, s.hollowness), 0.85), soundRate, 0.3f);
     }
 }
 } // namespace maker
