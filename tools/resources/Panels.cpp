@@ -177,6 +177,18 @@ void hook (juce::Graphics& g, juce::Point<float> p)
     g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (p.translated (0.0f, -4.0f)));
 }
 
+/** A chain from a hook at from, bending towards via, to its end (hooked too when hookedAtEnd). */
+void hangChain (juce::Graphics& g, juce::Point<float> from, juce::Point<float> via, juce::Point<float> to, bool hookedAtEnd)
+{
+    juce::Path route;
+    route.startNewSubPath (from);
+    route.quadraticTo (via, to);
+    chain (g, route);
+    hook (g, from.translated (0.0f, -14.0f));
+    if (hookedAtEnd)
+        hook (g, to.translated (0.0f, -14.0f));
+}
+
 /** A wine-red cushion leaning against the front of the box. */
 void pillow (juce::Graphics& g)
 {
@@ -322,24 +334,11 @@ juce::Image instrument (const juce::Image& base, bool chain1, bool chain2, bool 
     {
         juce::Graphics g (image);
 
+        // Chain 2 hangs down the right side from one hook; chain 1 sags across the front between two.
         if (chain2)
-        {
-            juce::Path route;
-            route.startNewSubPath (620.0f, 236.0f);
-            route.quadraticTo (650.0f, 520.0f, 612.0f, 790.0f);
-            chain (g, route);
-            hook (g, { 620.0f, 222.0f });
-        }
-
+            hangChain (g, { 620.0f, 236.0f }, { 650.0f, 520.0f }, { 612.0f, 790.0f }, false);
         if (chain1)
-        {
-            juce::Path route;
-            route.startNewSubPath (232.0f, 248.0f);
-            route.quadraticTo (410.0f, 650.0f, 588.0f, 262.0f);
-            chain (g, route);
-            hook (g, { 232.0f, 234.0f });
-            hook (g, { 588.0f, 248.0f });
-        }
+            hangChain (g, { 232.0f, 248.0f }, { 410.0f, 650.0f }, { 588.0f, 262.0f }, true);
 
         if (withPillow)
             pillow (g);
