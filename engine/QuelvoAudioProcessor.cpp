@@ -1,5 +1,8 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SettingsKeys.h"
+#include "resources/ResourceNames.h"
+
+#include <BinaryData.h>
 
 QuelvoAudioProcessor::QuelvoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -9,13 +12,106 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
     currentPresetFile = "Init";
     setBypassed (false);
     loadGlobalSettings();
+
+    howlFilter.setType (2);
+    howlFilter.setFrequency (2500.0);
+
+    const double chainFrequencies[] = { 500.0, 1500.0, 5000.0 };
+    const double chainQs[] = { 1.0, 1.0, 0.707 };
+
+    for (size_t i = 0; i < chainFilters.size(); ++i)
+    {
+        chainFilters[i].setType (2);
+        chainFilters[i].setFrequency (chainFrequencies[i]);
+        chainFilters[i].setQ (chainQs[i]);
+    }
+
+    loadEmbeddedSounds();
+
+    howlDepthLfo.setRate (1.5f);
+    chainGateLfos[0].setRate (11.5f);
+    chainGateLfos[1].setRate (9.5f);
+    chainRateLfos[0].setRate (1.0f);
+    chainRateLfos[1].setRate (1.5f);
+    howlWobble.setWaveform (8);
+
+    const double peakFrequencies[] = { 440.0, 500.0, 710.0 };
+    const double peakGains[] = { -14.0, -17.0, -12.0 };
+
+    for (size_t i = 0; i < peakFilters.size(); ++i)
+    {
+        peakFilters[i].setType (4);
+        peakFilters[i].setQ (10.0);
+        peakFilters[i].setFrequency (peakFrequencies[i]);
+        peakFilters[i].setGain (peakGains[i]);
+        peakFilters[i].jumpToTargets();
+    }
+
+    driveSettings.push_back ({ 0, 1, 0.47f, 0.19f, 0.49f, 1.0f, true });
+    driveStage.setModeA (2);
+    driveStage.setModeB (2);
+    driveStage.setAmountA (0.83f, false);
+    driveStage.setAmountB (0.64f, false);
+    driveStage.setBalance (0.72f);
+    driveStage.setParallel (false);
+
     createParameters();
+    loadInitPreset();
+}
+
+void QuelvoAudioProcessor::loadEmbeddedSounds()
+{
+    chainPlayer.setReader (wexel::Playback::createReaderFor (chainPlayer.flacFormat, BinaryData::chain_loop_flac, (size_t) BinaryData::chain_loop_flacSize));
+    chainPlayer.loadIntoBuffer (true);
+    chainPlayer.looping = true;
+    chainPlayer.restartAtRandomPosition();
+
+    clickPlayer.setReader (wexel::Playback::createReaderFor (clickPlayer.oggVorbisFormat, BinaryData::triple_click_ogg, (size_t) BinaryData::triple_click_oggSize));
+    clickPlayer.loadIntoBuffer (true);
+
+    for (size_t i = 0; i < strikeBuffers.size(); ++i)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (ResourceNames::strikeSounds[i], size);
+        auto& buffer = strikeBuffers[i];
+        buffer.setSize (1, 0);
+
+        if (data != nullptr)
+            strikeReaders[i].reset (oggFormat.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+
+        if (auto* reader = strikeReaders[i].get(); reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples < (1 << 24))
+        {
+            buffer.setSize (1, (int) reader->lengthInSamples);
+            buffer.clear();
+            reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+        }
+    }
 }
 
 QuelvoAudioProcessor::~QuelvoAudioProcessor()
 {
-    // Worker threads use the members below them, so they are stopped and waited for here,
-    // before any member goes; the members then run down in reverse order of construction.
+    // The worker threads use the engines and the parameters: they finish before any member goes.
+    stopWorkerThreads();
+}
+
+void QuelvoAudioProcessor::stopWorkerThreads()
+{
+    for (juce::Thread* thread : { static_cast<juce::Thread*> (&thread1), static_cast<juce::Thread*> (&thread2) })
+    {
+        thread->signalThreadShouldExit();
+        thread->waitForThreadToExit (-1);
+    }
+}
+
+bool QuelvoAudioProcessor::requestStrike (const StrikeRequest& request)
+{
+    // The request is written only while the audio thread is not reading it.
+    if (strikeRequested.load (std::memory_order_acquire))
+        return false;
+
+    pendingStrike = request;
+    strikeRequested.store (true, std::memory_order_release);
+    return true;
 }
 
 //==============================================================================
@@ -23,53 +119,93 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     blockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
+    const auto rate = sampleRate;
 
     resizeBuffers (blockSize);
     resetParameterRamps();
-    bypassFades.prepare (sampleRate, 20.0);
+    bypassFades.prepare (rate, 20.0);
+
+    for (auto* fade : { &setFadeIn, &setFadeOut })
+        fade->step = 1.0f / (float) (0.1 * rate);
+
+    setFadeIn.fadingOut = false;
+    setFadeIn.gain = setFadeIn.floor;
+    setFadeOut.fadingOut = true;
+    setFadeOut.gain = 1.0f;
+
+    inputMeter.setup ((int) rate, 250.0, 1600.0, 1.0f);
+
+    for (auto& filter : peakFilters)
+        filter.prepare (rate, 0.01f);
+
+    howlFilter.prepare (rate, 1.0f);
+    howlDepthLfo.prepare (rate);
+    howlWobble.prepare (rate);
+
+    for (auto& lfo : chainGateLfos)
+        lfo.prepare (rate);
+
+    for (auto& lfo : chainRateLfos)
+        lfo.prepare (rate);
+
+    for (auto& filter : chainFilters)
+        filter.prepare (rate, 1.0f);
+
+    chainPlayer.setSampleRate (rate);
+    clickPlayer.setSampleRate (rate);
+
+    for (auto& lfo : tripLfos)
+    {
+        lfo.prepare (rate);
+        lfo.setWaveform (1);
+    }
+
+    for (auto& smoother : levelSmoothers)
+        smoother.prepare (rate, LinearSmoother::samplesFor (0.01, rate));
+
+    const auto spread = (double) tripSpread->getValue();
+    tripLfos[0].setPhase (0.0);
+    tripLfos[1].setPhase (spread * 0.5 * juce::MathConstants<double>::twoPi);
+    tripLfos[2].setPhase (spread * 0.75 * juce::MathConstants<double>::twoPi);
+
+    compressor.setRateHz (rate);
+    compressor.setRatioValue (0.4942);
+    compressor.setAttackMs (10.0);
+    compressor.setReleaseMs (120.0);
+
+    driveStage.prepare (rate);
+    pitchDetector.prepare ((double) (int) rate, blockSize);
+
+    for (auto& tremolo : tremolos)
+        tremolo.prepare (rate);
+
+    for (auto& vibrato : vibratos)
+        vibrato.prepare (rate);
+
+    howlDelay.prepare (rate);
+    howlEnvelope.setup ((int) rate, 250.0, 600.0, 1.0f);
+    chainEnvelope.setup ((int) rate, 500.0, 2000.0, 1.0f);
+    strikeBaseSpeed = 44100.0 / rate;
 
     if (newSampleRate > 0.0 && maximumBlockSize > 0 && (sampleRate != loadedSampleRate || blockSize != loadedBlockSize))
     {
         loadedSampleRate = sampleRate;
         loadedBlockSize = blockSize;
+        loadImpulseSet (dynamic->isOn() ? 1 : 0);
     }
 
     reset();
+    updateParameters();
     parametersChanged.exchange (false);
-}
-
-void QuelvoAudioProcessor::reset()
-{
 }
 
 void QuelvoAudioProcessor::resizeBuffers (int numSamples)
 {
     scratchBuffer.setSize (2, numSamples, false, false, true);
     dryBuffer.setSize (2, numSamples, false, false, true);
-}
 
-void QuelvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    // A mono input feeding a stereo output reaches both sides.
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
-//==============================================================================
-void QuelvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::XmlElement state (globalSettings.productName + "_SETTINGS");
-    state.setAttribute ("Version", JucePlugin_VersionString);
-    copyXmlToBinary (state, destData);
-}
-
-void QuelvoAudioProcessor::setStateInformation (const void*, int)
-{
+    for (auto& buffer : pathBuffers)
+        buffer.setSize (2, numSamples, false, false, true);
 }
 
 //==============================================================================
@@ -99,11 +235,6 @@ bool QuelvoAudioProcessor::saveGlobalSettings()
     globalSettings.setPluginInt (SettingsKeys::caseSound, caseSoundEnabled ? 1 : 0);
     globalSettings.setPluginInt (SettingsKeys::tailBlockSize, tailBlockSize);
     return globalSettings.savePluginSettings();
-}
-
-void QuelvoAudioProcessor::setTailBlockSize (int newSize)
-{
-    tailBlockSize = newSize;
 }
 
 //==============================================================================

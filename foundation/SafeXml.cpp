@@ -73,8 +73,21 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, s
     if (data == nullptr || numBytes == 0 || numBytes > maxBytes || ! isValidUtf8 (data, numBytes))
         return {};
 
-    juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes));
-    return document.getDocumentElement();
+    // A whole document ends with the closing bracket of its root; JUCE's parser would take a
+    // text cut short inside the root's tag as a complete element.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
+
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+
+    // A document the parser had to guess at (cut short, unbalanced) is not taken at all.
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)
@@ -91,6 +104,23 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t ma
     juce::MemoryBlock block;
     stream.readIntoMemoryBlock (block, (juce::pointer_sized_int) maxBytes + 1);
     return parseXml (block.getData(), block.getSize(), maxBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes, size_t maxBytes)
+{
+    constexpr uint32_t storedXmlMagic = 0x21324356;
+
+    if (data == nullptr || numBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != storedXmlMagic)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (text - 4);
+    auto length = std::min (declared, numBytes - 8);
+
+    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (end - text);
+
+    return parseXml (text, length, maxBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes)

@@ -21,6 +21,10 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, s
 /** Reads a file of at most maxBytes into memory and parses it with parseXml. */
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes = maxXmlTextBytes);
 
+/** Decodes JUCE's stored form of an XML text (a host's state block) with the same checks.
+    The text ends at the length the block gives or at its first zero byte. */
+std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes, size_t maxBytes = maxXmlTextBytes);
+
 /** Parses XML held in a string (the clipboard's text) with the same checks. */
 std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes = maxXmlTextBytes);
 } // namespace wexel

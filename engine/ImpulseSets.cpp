@@ -1,0 +1,165 @@
+// The two impulse sets: loading them into the path engines, their render parameters, the
+// click-free switch between them, and the two worker threads.
+#include "engine/QuelvoAudioProcessor.h"
+
+QuelvoThread1::~QuelvoThread1()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void QuelvoThread1::run()
+{
+    if (! threadShouldExit())
+        processor->loadImpulseSet (processor->currentImpulseSet.load());
+}
+
+QuelvoThread2::~QuelvoThread2()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void QuelvoThread2::run()
+{
+    if (! threadShouldExit())
+        processor->configureConvolverEngines (false);
+}
+
+//==============================================================================
+void QuelvoAudioProcessor::loadImpulseSet (int set)
+{
+    const juce::ScopedLock lock (engineConfigLock);
+
+    for (int path = 0; path < 3; ++path)
+    {
+        const auto& entry = sharedData->impulseResponses[(size_t) (set + 2 * path)];
+        engines[(size_t) (2 * path + set)].loadImpulseResponse (entry.data, (size_t) entry.size, sampleRate, (double) blockSize, -1.0f);
+    }
+
+    configureConvolverEngines (true);
+}
+
+void QuelvoAudioProcessor::configureConvolverEngines (bool force)
+{
+    const juce::ScopedLock lock (engineConfigLock);
+
+    auto pitchPosition = 0.5f;
+
+    switch (juce::roundToInt (pitch->value.load()))
+    {
+        case 0:
+            pitchPosition = 0.25f;
+            pitchGain = 1.5f;
+            break;
+        case 1:
+            pitchPosition = 0.5f;
+            pitchGain = 1.0f;
+            break;
+        case 2:
+            pitchPosition = 1.0f;
+            pitchGain = 1.0f;
+            break;
+        default:
+            break;
+    }
+
+    for (auto& engine : engines)
+    {
+        const auto pillowOn = pillow->isOn();
+        engine.setParameters (1.0f, pitchPosition, 0.0f, pillowOn ? 0.3f : 1.0f, 0.01f, 0.5f,
+                              pillowOn ? 0.0f : 1.0f, pillowOn ? 0.05f : 1.0f, force, 20000.0f, 0.707f, 20000.0f);
+    }
+}
+
+void QuelvoAudioProcessor::updateImpulseSetSwitch()
+{
+    const auto want = dynamic->isOn() ? 1 : 0;
+    const auto current = currentImpulseSet.load();
+
+    const auto currentSetBusy = [this]
+    {
+        const auto set = currentImpulseSet.load();
+
+        for (int path = 0; path < 3; ++path)
+            if (engines[(size_t) (2 * path + set)].busy.load())
+                return true;
+
+        return false;
+    };
+
+    switch (setSwitchState)
+    {
+        case 0:
+            if (want != current && ! currentSetBusy())
+            {
+                setFadeOut.restart();
+                setSwitchState = 1;
+            }
+            break;
+
+        case 1:
+            if (setFadeOut.isFinished() && ! thread1.isThreadRunning() && ! currentSetBusy())
+            {
+                for (int path = 0; path < 3; ++path)
+                    engines[(size_t) (2 * path + current)].resetConvolvers();
+
+                const auto next = dynamic->isOn() ? 1 : 0;
+                currentImpulseSet = next;
+
+                for (int path = 0; path < 3; ++path)
+                    engines[(size_t) (2 * path + next)].markUnloaded();
+
+                thread1.startThread();
+                setSwitchState = 2;
+            }
+            break;
+
+        case 2:
+            if (! thread1.isThreadRunning() && ! currentSetBusy())
+            {
+                setFadeIn.restart();
+                setSwitchState = 3;
+            }
+            break;
+
+        case 3:
+            if (setFadeIn.isFinished())
+                setSwitchState = 0;
+            break;
+
+        default:
+            setSwitchState = 0;
+            break;
+    }
+}
+
+void QuelvoAudioProcessor::setTailBlockSize (int newSize)
+{
+    tailBlockSize = newSize;
+
+    for (auto& engine : engines)
+        engine.setTailBlockSize (newSize);
+}
+
+void QuelvoAudioProcessor::reset()
+{
+    const auto set = currentImpulseSet.load();
+
+    for (int path = 0; path < 3; ++path)
+        engines[(size_t) (2 * path + set)].resetConvolvers();
+
+    setFadeIn.restart();
+    setSwitchState = 0;
+}
+
+void QuelvoAudioProcessor::updatePictureIndex()
+{
+    static constexpr int indexFor[2][2][2] = {
+        // [chain 1][chain 2][pillow]
+        { { 0, 3 }, { 2, 6 } },
+        { { 1, 5 }, { 4, 7 } },
+    };
+
+    pictureIndex.store (indexFor[chain1->isOn() ? 1 : 0][chain2->isOn() ? 1 : 0][pillow->isOn() ? 1 : 0], std::memory_order_relaxed);
+}

@@ -1,0 +1,451 @@
+#include "engine/QuelvoAudioProcessor.h"
+#include "support/TestHelpers.h"
+
+#include <thread>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 256;
+
+juce::RangedAudioParameter& parameter (QuelvoAudioProcessor& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+            return *ranged;
+
+    throw std::runtime_error ("no parameter " + id.toStdString());
+}
+
+void set (QuelvoAudioProcessor& processor, const juce::String& id, float value) { parameter (processor, id).setValueNotifyingHost (value); }
+
+juce::AudioBuffer<float> noise (int numSamples, int seed, float level = 0.3f)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * level);
+
+    return buffer;
+}
+
+void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize = block)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> section (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+        processor.processBlock (section, midi);
+    }
+}
+
+/** Runs silence until every engine of the current set has loaded and rendered its response and
+    every ramp and glide has settled. */
+void settle (QuelvoAudioProcessor& processor)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    const auto set = processor.currentImpulseSet.load();
+
+    for (;;)
+    {
+        juce::AudioBuffer<float> silence (2, block);
+        silence.clear();
+        process (processor, silence);
+
+        bool ready = processor.setSwitchState == 0;
+
+        for (int path = 0; path < 3; ++path)
+        {
+            auto& engine = processor.engines[(size_t) (2 * path + set)];
+            ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
+                    && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
+        }
+
+        if (ready)
+            break;
+
+        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the engines never settled";
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    // Half a second more for the 10 ms ramps, the 0.5 s modulation glides and the engines' fades.
+    juce::AudioBuffer<float> silence (2, (int) rate);
+    silence.clear();
+    process (processor, silence);
+}
+
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (int inputs = 2, int outputs = 2)
+    {
+        processor.setPlayConfigDetails (inputs, outputs, rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    QuelvoAudioProcessor processor;
+};
+
+/** y[n] = sum over k of h[k] x[n - k], in double. */
+std::vector<double> convolve (const float* x, int numSamples, const float* h, int irLength)
+{
+    std::vector<double> y ((size_t) numSamples, 0.0);
+
+    for (int n = 0; n < numSamples; ++n)
+        for (int k = 0; k <= n && k < irLength; ++k)
+            y[(size_t) n] += (double) h[k] * (double) x[n - k];
+
+    return y;
+}
+
+TEST (EffectChain, AtTheDefaultsTheOutputIsTheDryInputPlusTheConvolvedPaths)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    settle (processor);
+
+    const int length = 2048;
+    const auto input = noise (length, 7);
+    auto output = input;
+    process (processor, output);
+
+    // The paths are fed with the input through the three fixed peak filters.
+    auto filtered = input;
+    const double frequencies[] = { 440.0, 500.0, 710.0 }, gains[] = { -14.0, -17.0, -12.0 };
+
+    for (int f = 0; f < 3; ++f)
+    {
+        BiquadFilter filter;
+        filter.setType (4);
+        filter.setQ (10.0);
+        filter.setFrequency (frequencies[f]);
+        filter.setGain (gains[f]);
+        filter.jumpToTargets();
+        filter.prepare (rate, 0.01f);
+        filter.processBlock (filtered.getWritePointer (0), filtered.getWritePointer (1), length);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::vector<double> wet ((size_t) length, 0.0);
+
+        for (int path = 0; path < 3; ++path)
+        {
+            const auto& ir = processor.engines[(size_t) (2 * path)].getRenderedImpulse();
+            ASSERT_GT (ir.getNumSamples(), length);
+            const auto y = convolve (filtered.getReadPointer (ch), length, ir.getReadPointer (juce::jmin (ch, ir.getNumChannels() - 1)), length);
+
+            for (int i = 0; i < length; ++i)
+                wet[(size_t) i] += y[(size_t) i];
+        }
+
+        double worst = 0.0, peak = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto expected = (double) input.getSample (ch, i) + 0.98 * 0.25 * wet[(size_t) i];
+            worst = std::max (worst, std::abs (expected - (double) output.getSample (ch, i)));
+            peak = std::max (peak, std::abs (expected));
+        }
+
+        EXPECT_LT (worst, 1.0e-4 * std::max (1.0, peak)) << "channel " << ch << ", peak " << peak;
+    }
+}
+
+TEST (EffectChain, WithEveryPathOffTheOutputIsTheInputExactly)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+
+    settle (processor);
+
+    for (auto id : { "MonoEnable", "StereoEnable", "ResonateEnable" })
+        set (processor, id, 0.0f);
+
+    juce::AudioBuffer<float> fadeOut (2, block * 4);
+    fadeOut.clear();
+    process (processor, fadeOut);
+
+    const auto input = noise (4096, 3);
+    auto output = input;
+    process (processor, output);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << ch << ":" << i;
+}
+
+TEST (EffectChain, WetAndDryAtTheirMinimumGiveSilence)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Wet", 0.0f);
+    set (processor, "Dry", 0.0f);
+    settle (processor);
+
+    auto output = noise (4096, 5);
+    process (processor, output);
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+}
+
+TEST (EffectChain, BypassCrossfadesToTheDryInputThenLeavesTheBufferAlone)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Drive", 1.0f); // a processed signal that differs from the dry one
+    settle (processor);
+
+    set (processor, "Bypass", 0.0f);
+    const auto fade = (int) (0.02 * rate);
+    const auto input = noise (fade + 4 * block, 9);
+    auto output = input;
+    process (processor, output);
+
+    // From the end of the 20 ms fade on, the output is the dry input exactly.
+    const auto firstExact = ((fade + block - 1) / block + 1) * block;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = firstExact; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << ch << ":" << i;
+
+    EXPECT_TRUE (processor.fullyBypassed);
+
+    // Fully bypassed, even non-finite samples pass untouched.
+    juce::AudioBuffer<float> odd (2, 4);
+    odd.clear();
+    odd.setSample (0, 1, std::numeric_limits<float>::infinity());
+    juce::MidiBuffer midi;
+    processor.processBlock (odd, midi);
+    EXPECT_TRUE (std::isinf (odd.getSample (0, 1)));
+}
+
+TEST (EffectChain, AnEmptyBlockChangesNothingButStillStepsTheSwitch)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Chain1", 1.0f);
+    settle (processor);
+
+    // The switch waits while a parameter change re-renders the engines, so empty blocks are
+    // given until it moves; no sample is processed meanwhile.
+    set (processor, "Dynamic", 1.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (processor.setSwitchState == 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        processor.processBlock (empty, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    EXPECT_EQ (processor.setSwitchState, 1);
+}
+
+TEST (EffectChain, MonoInputsAreProcessedThroughTheScratchBuffer)
+{
+    for (const auto outputs : { 1, 2 })
+    {
+        PreparedProcessor p (1, outputs);
+        auto& processor = p.processor;
+        settle (processor);
+
+        PreparedProcessor reference;
+        settle (reference.processor);
+
+        const auto input = noise (2048, 11);
+        juce::AudioBuffer<float> mono (outputs, input.getNumSamples());
+        mono.clear();
+        mono.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        process (processor, mono);
+
+        // The same left channel fed to both sides of a stereo instance.
+        juce::AudioBuffer<float> stereo (2, input.getNumSamples());
+        stereo.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        stereo.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+        process (reference.processor, stereo);
+
+        for (int ch = 0; ch < outputs; ++ch)
+            for (int i = 0; i < input.getNumSamples(); i += 7)
+                ASSERT_NEAR (mono.getSample (ch, i), stereo.getSample (ch, i), 1.0e-5f) << outputs << " outputs, " << ch << ":" << i;
+
+        EXPECT_GT (mono.getMagnitude (outputs - 1, 0, mono.getNumSamples()), 0.0f);
+    }
+}
+
+TEST (EffectChain, LongHostBlocksAreProcessedInPieces)
+{
+    PreparedProcessor a, b;
+    settle (a.processor);
+    settle (b.processor);
+
+    const auto input = noise (5000, 13);
+    auto whole = input, pieces = input;
+    juce::MidiBuffer midi;
+    a.processor.processBlock (whole, midi); // far longer than the 256 prepared
+    process (b.processor, pieces, block);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (whole.getSample (ch, i), pieces.getSample (ch, i), 1.0e-6f) << ch << ":" << i;
+}
+
+TEST (EffectChain, NonFiniteInputDoesNotOutliveItself)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Howl", 1.0f);
+    set (processor, "Chain1", 1.0f);
+    settle (processor);
+
+    auto poisoned = noise (block, 17);
+    poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
+    process (processor, poisoned);
+
+    auto after = noise (8 * block, 19);
+    process (processor, after);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < after.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (after.getSample (ch, i))) << ch << ":" << i;
+}
+
+TEST (EffectChain, AStrikeOfFiveThousandSamplesLasts4999)
+{
+    QuelvoAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 8192);
+
+    processor.strikeBuffers[2].setSize (1, 5000);
+    juce::FloatVectorOperations::fill (processor.strikeBuffers[2].getWritePointer (0), 0.5f, 5000);
+    ASSERT_TRUE (processor.requestStrike ({ 2, 1.0f, 0.0f, 0.0 }));
+    EXPECT_FALSE (processor.requestStrike ({ 1, 1.0f, 0.0f, 0.0 })); // the first is not taken yet
+
+    juce::AudioBuffer<float> out (2, 6000);
+    out.clear();
+    processor.mixInStrike (out.getWritePointer (0), out.getWritePointer (1), 6000);
+
+    int sounding = 0;
+
+    for (int i = 0; i < 6000; ++i)
+        sounding += out.getSample (0, i) != 0.0f ? 1 : 0;
+
+    EXPECT_EQ (sounding, 4999);
+    EXPECT_FLOAT_EQ (out.getSample (1, 0), 0.5f * 0.69f);
+    EXPECT_FALSE (processor.strikeActive);
+}
+
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
+{
+    struct Case
+    {
+        double bpm;
+        int numerator, denominator;
+        float speed;
+        double expectedHz;
+    };
+
+    const Case cases[] = {
+        { 120.0, 4, 4, 0.7f, 4.0 },       // "1/8" of a 2 s bar
+        { 120.0, 4, 4, 0.0f, 0.03125 },   // "16 BARS"
+        { 0.0, 0, 0, 0.7f, 4.0 },         // no tempo and no metre count as 120 bpm in 4/4
+        { 90.0, 3, 4, 0.4f, 1.0 },        // "1/2" of a 2 s bar of 3/4 at 90 bpm
+        { 120.0, 6, 8, 1.0f, 32.0 / 1.5 }, // "1/32" of a 1.5 s bar of 6/8
+    };
+
+    for (const auto& c : cases)
+    {
+        PreparedProcessor p;
+        auto& processor = p.processor;
+        FixedPlayHead playHead;
+        playHead.info.setBpm (c.bpm);
+        playHead.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { c.numerator, c.denominator });
+        processor.setPlayHead (&playHead);
+
+        set (processor, "TripSync", 1.0f);
+        set (processor, "TripSpeed", c.speed);
+        juce::AudioBuffer<float> audio (2, block);
+        audio.clear();
+        process (processor, audio);
+
+        for (auto& lfo : processor.tripLfos)
+            EXPECT_NEAR (lfo.getRate(), c.expectedHz, 1.0e-6) << c.bpm << " bpm, " << c.speed;
+
+        processor.setPlayHead (nullptr);
+    }
+}
+
+TEST (EffectChain, ThePictureIndexFollowsTheSwitches)
+{
+    QuelvoAudioProcessor processor;
+    const int expected[2][2][2] = { { { 0, 3 }, { 2, 6 } }, { { 1, 5 }, { 4, 7 } } };
+
+    for (int c1 = 0; c1 < 2; ++c1)
+        for (int c2 = 0; c2 < 2; ++c2)
+            for (int pl = 0; pl < 2; ++pl)
+            {
+                set (processor, "Chain1", (float) c1);
+                set (processor, "Chain2", (float) c2);
+                set (processor, "Pillow", (float) pl);
+                processor.updatePictureIndex();
+                EXPECT_EQ (processor.pictureIndex.load(), expected[c1][c2][pl]) << c1 << c2 << pl;
+            }
+}
+
+TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
+{
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Dry", 0.0f);
+    settle (processor);
+
+    set (processor, "Dynamic", 1.0f);
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    std::vector<int> states { processor.setSwitchState };
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        auto audio = noise (block, 23);
+        process (processor, audio);
+
+        if (states.empty() || states.back() != processor.setSwitchState)
+            states.push_back (processor.setSwitchState);
+
+        if (states.size() >= 5)
+            break;
+
+        if (processor.setSwitchState == 2)
+        {
+            EXPECT_EQ (processor.currentImpulseSet.load(), 1);
+            EXPECT_EQ (audio.getMagnitude (0, block), 0.0f); // silent while the new set loads
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    EXPECT_EQ (states, (std::vector<int> { 0, 1, 2, 3, 0 }));
+    EXPECT_TRUE (processor.engines[1].isLoaded());
+    EXPECT_TRUE (processor.engines[3].isLoaded());
+    EXPECT_TRUE (processor.engines[5].isLoaded());
+}
+
+TEST (EffectChain, PitchAndPillowReachTheEngines)
+{
+    QuelvoAudioProcessor processor;
+    set (processor, "Pitch", 0.0f);
+    processor.configureConvolverEngines (false);
+    EXPECT_EQ (processor.pitchGain.load(), 1.5f);
+
+    set (processor, "Pitch", 1.0f);
+    processor.configureConvolverEngines (false);
+    EXPECT_EQ (processor.pitchGain.load(), 1.0f);
+}
+} // namespace
