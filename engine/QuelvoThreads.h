@@ -9,7 +9,11 @@ class QuelvoAudioProcessor;
 class QuelvoThread1 : public juce::Thread
 {
 public:
-    explicit QuelvoThread1 (QuelvoAudioProcessor& owner) : juce::Thread ("QuelvoThread1"), processor (&owner) {}
+    explicit QuelvoThread1 (QuelvoAudioProcessor& owner)
+        : juce::Thread ("QuelvoThread1")
+        , processor (&owner)
+    {
+    }
     ~QuelvoThread1() override;
 
     void run() override;
@@ -24,7 +28,11 @@ private:
 class QuelvoThread2 : public juce::Thread
 {
 public:
-    explicit QuelvoThread2 (QuelvoAudioProcessor& owner) : juce::Thread ("QuelvoThread2"), processor (&owner) {}
+    explicit QuelvoThread2 (QuelvoAudioProcessor& owner)
+        : juce::Thread ("QuelvoThread2")
+        , processor (&owner)
+    {
+    }
     ~QuelvoThread2() override;
 
     void run() override;

@@ -355,10 +355,10 @@ TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
     };
 
     const Case cases[] = {
-        { 120.0, 4, 4, 0.7f, 4.0 },       // "1/8" of a 2 s bar
-        { 120.0, 4, 4, 0.0f, 0.03125 },   // "16 BARS"
-        { 0.0, 0, 0, 0.7f, 4.0 },         // no tempo and no metre count as 120 bpm in 4/4
-        { 90.0, 3, 4, 0.4f, 1.0 },        // "1/2" of a 2 s bar of 3/4 at 90 bpm
+        { 120.0, 4, 4, 0.7f, 4.0 }, // "1/8" of a 2 s bar
+        { 120.0, 4, 4, 0.0f, 0.03125 }, // "16 BARS"
+        { 0.0, 0, 0, 0.7f, 4.0 }, // no tempo and no metre count as 120 bpm in 4/4
+        { 90.0, 3, 4, 0.4f, 1.0 }, // "1/2" of a 2 s bar of 3/4 at 90 bpm
         { 120.0, 6, 8, 1.0f, 32.0 / 1.5 }, // "1/32" of a 1.5 s bar of 6/8
     };
 

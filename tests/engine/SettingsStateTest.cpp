@@ -150,18 +150,18 @@ TEST_F (SettingsStateTest, AttributeValuesAreReadSafely)
     };
 
     const Case cases[] = {
-        { "Drive=\"abc\"", "Drive", 0.0f },          // not a number reads as 0
-        { "Drive=\"nan\"", "Drive", 0.0f },          // not finite: the default
+        { "Drive=\"abc\"", "Drive", 0.0f }, // not a number reads as 0
+        { "Drive=\"nan\"", "Drive", 0.0f }, // not finite: the default
         { "Mono=\"inf\"", "Mono", 0.5f },
         { "Mono=\"-inf\"", "Mono", 0.5f },
-        { "Mono=\"7\"", "Mono", 1.0f },              // clamped into 0..1
+        { "Mono=\"7\"", "Mono", 1.0f }, // clamped into 0..1
         { "Mono=\"-3\"", "Mono", 0.0f },
         { "TripSpeed=\"0.25\"", "TripSpeed", 0.25f },
-        { "Drive=\"0.6\"", "Mono", 0.5f },           // missing: the default
+        { "Drive=\"0.6\"", "Mono", 0.5f }, // missing: the default
         { "Pitch=\"High\"", "Pitch", 1.0f },
-        { "Pitch=\"normal\"", "Pitch", 0.0f },       // not a choice: "Low"
-        { "Drive=\"0\"", "Pitch", 0.0f },            // missing "Pitch": "Low"
-        { "drive=\"0.9\"", "Drive", 0.0f },          // attribute names are exact
+        { "Pitch=\"normal\"", "Pitch", 0.0f }, // not a choice: "Low"
+        { "Drive=\"0\"", "Pitch", 0.0f }, // missing "Pitch": "Low"
+        { "drive=\"0.9\"", "Drive", 0.0f }, // attribute names are exact
     };
 
     for (const auto& c : cases)
@@ -178,8 +178,12 @@ TEST_F (SettingsStateTest, AttributeValuesAreReadSafely)
 TEST_F (SettingsStateTest, OnlyTheSettingsElementIsAccepted)
 {
     const std::pair<const char*, bool> tags[] = {
-        { "Quelvo_SETTINGS", true }, { "QUELVO_SETTINGS", true }, { "quelvo_settings", true },
-        { "Quelvo_PRESET", false }, { "Other_SETTINGS", false }, { "Quelvo_SETTINGSX", false },
+        { "Quelvo_SETTINGS", true },
+        { "QUELVO_SETTINGS", true },
+        { "quelvo_settings", true },
+        { "Quelvo_PRESET", false },
+        { "Other_SETTINGS", false },
+        { "Quelvo_SETTINGSX", false },
     };
 
     for (const auto& [tag, accepted] : tags)
@@ -213,7 +217,7 @@ TEST_F (SettingsStateTest, BrokenHostStateChangesNothing)
 
     std::vector<juce::MemoryBlock> broken;
     broken.emplace_back ("not a state", 11);
-    broken.emplace_back (good.getData(), 8);                // header only
+    broken.emplace_back (good.getData(), 8); // header only
     broken.emplace_back (good.getData(), good.getSize() / 2); // cut short
     auto badUtf8 = good;
     static_cast<char*> (badUtf8.getData())[20] = (char) 0xff;
