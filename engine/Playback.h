@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "engine/dsp/LinearSmoother.h"
+#include "foundation/LinearSmoother.h"
 #include "foundation/GainRamp.h"
 
 #include <atomic>

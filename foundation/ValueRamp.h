@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "foundation/LinearSmoother.h"
 
 /** The linear smoother of a float or switch parameter.
 
@@ -8,51 +8,26 @@
     value at the start of every block, the effect chain steps it once per sample and
     prepareToPlay resets it. A parameter's setValue never touches it, so a value set on another
     thread reaches the ramp at the next block. The fields are plain so the chain can step them
-    inline.
+    inline; a new ramp rests at 0.01 over a 10 ms length at 44.1 kHz.
 */
-struct ValueRamp
+struct ValueRamp : BasicLinearSmoother<float>
 {
-    double sampleRate = 44100.0;
-    float current = 0.01f;
-    float target = 0.01f;
-    float step = 0.0f;
-    int countdown = -1; // samples left; 0 or less means the ramp is idle
-    int length = 441;
+    ValueRamp() noexcept
+        : BasicLinearSmoother<float> (0.01f, 441)
+    {
+    }
 
     /** Heads for a new target over length samples; an equal target restarts nothing, and a
         ramp of length 0 jumps at once. */
-    void retarget (float newTarget) noexcept
-    {
-        if (newTarget == target)
-            return;
-
-        target = newTarget;
-        countdown = length;
-
-        if (length > 0)
-            step = (newTarget - current) / (float) length;
-        else
-            current = newTarget;
-    }
+    void retarget (float newTarget) noexcept { setTarget (newTarget); }
 
     /** One sample of the ramp; the last step lands exactly on the target. */
-    float next() noexcept
-    {
-        if (countdown <= 0)
-            return target;
-
-        --countdown;
-        current = countdown == 0 ? target : current + step;
-        return current;
-    }
+    float next() noexcept { return getNextValue(); }
 
     /** Idles the ramp at value, with a length of floor (rate x seconds) samples. */
     void reset (double newSampleRate, double seconds, float value) noexcept
     {
-        sampleRate = newSampleRate;
-        length = (int) std::floor (newSampleRate * seconds);
-        target = value;
-        current = value;
-        countdown = -1;
+        prepare (newSampleRate, samplesFor (seconds, newSampleRate));
+        target = current = value;
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/LinearSmoother.h"
+#include "foundation/LinearSmoother.h"
 
 namespace chunkware_simple
 {

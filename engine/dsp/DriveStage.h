@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/LinearSmoother.h"
+#include "foundation/LinearSmoother.h"
 #include "foundation/ValueRamp.h"
 
 /** A rational approximation of tanh: odd, 0.7618 at 1, and slightly above 1 for large inputs. */

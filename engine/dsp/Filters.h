@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/LinearSmoother.h"
+#include "foundation/LinearSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/LinearSmoother.h"
+#include "foundation/LinearSmoother.h"
 #include "engine/dsp/Lfos.h"
 
 #include <vector>
