@@ -243,6 +243,19 @@ TEST (SharedData, ConcurrentInstancesRetintsAndReads)
     std::atomic<int> completions { 0 };
     std::vector<std::thread> threads;
 
+    // No long-lived holder first: stores are created and destroyed by racing threads.
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([]
+                              {
+            for (int i = 0; i < 2; ++i)
+            {
+                auto store = SharedData::getInstance();
+                EXPECT_TRUE (store->getPicture (SharedData::background).isValid());
+            } });
+    for (auto& t : threads)
+        t.join();
+    threads.clear();
+
     for (int t = 0; t < 4; ++t)
         threads.emplace_back ([t]
                               {
