@@ -28,6 +28,12 @@ void useScratchHome()
     setenv ("XDG_DOCUMENTS_DIR", root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
 }
 
+void removeScratchHome()
+{
+    if (scratchRoot().getFileName().startsWith ("quelvo-tests"))
+        scratchRoot().deleteRecursively();
+}
+
 juce::File scratchDocuments()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);

@@ -8,6 +8,9 @@ namespace quelvo::test
 /** Points HOME (and the XDG documents folder) at a fresh temporary folder for the run. */
 void useScratchHome();
 
+/** Removes the scratch home again at the end of the run. */
+void removeScratchHome();
+
 /** The documents folder the plug-in sees during the tests. */
 juce::File scratchDocuments();
 

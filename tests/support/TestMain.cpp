@@ -22,6 +22,12 @@ int main (int argc, char** argv)
     // Settings and presets go to a scratch home, never the user's own folders.
     quelvo::test::useScratchHome();
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    quelvo::test::removeScratchHome();
+    return result;
 }

@@ -82,7 +82,9 @@ int runTests (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (ignoreXErrors);
     testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
 }
 } // namespace
 
