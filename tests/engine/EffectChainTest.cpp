@@ -1,93 +1,11 @@
 #include "engine/QuelvoAudioProcessor.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorFixture.h"
 
 #include <thread>
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int block = 256;
-
-juce::RangedAudioParameter& parameter (QuelvoAudioProcessor& processor, const juce::String& id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
-            return *ranged;
-
-    throw std::runtime_error ("no parameter " + id.toStdString());
-}
-
-void set (QuelvoAudioProcessor& processor, const juce::String& id, float value) { parameter (processor, id).setValueNotifyingHost (value); }
-
-juce::AudioBuffer<float> noise (int numSamples, int seed, float level = 0.3f)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * level);
-
-    return buffer;
-}
-
-void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize = block)
-{
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> section (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
-        processor.processBlock (section, midi);
-    }
-}
-
-/** Runs silence until every engine of the current set has loaded and rendered its response and
-    every ramp and glide has settled. */
-void settle (QuelvoAudioProcessor& processor)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    const auto set = processor.currentImpulseSet.load();
-
-    for (;;)
-    {
-        juce::AudioBuffer<float> silence (2, block);
-        silence.clear();
-        process (processor, silence);
-
-        bool ready = processor.setSwitchState == 0;
-
-        for (int path = 0; path < 3; ++path)
-        {
-            auto& engine = processor.engines[(size_t) (2 * path + set)];
-            ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
-                    && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-        }
-
-        if (ready)
-            break;
-
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the engines never settled";
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    // Half a second more for the 10 ms ramps, the 0.5 s modulation glides and the engines' fades.
-    juce::AudioBuffer<float> silence (2, (int) rate);
-    silence.clear();
-    process (processor, silence);
-}
-
-struct PreparedProcessor
-{
-    explicit PreparedProcessor (int inputs = 2, int outputs = 2)
-    {
-        processor.setPlayConfigDetails (inputs, outputs, rate, block);
-        processor.prepareToPlay (rate, block);
-    }
-
-    QuelvoAudioProcessor processor;
-};
+using namespace quelvo::test;
 
 /** y[n] = sum over k of h[k] x[n - k], in double. */
 std::vector<double> convolve (const float* x, int numSamples, const float* h, int irLength)
@@ -337,12 +255,6 @@ TEST (EffectChain, AStrikeOfFiveThousandSamplesLasts4999)
     EXPECT_FLOAT_EQ (out.getSample (1, 0), 0.5f * 0.69f);
     EXPECT_FALSE (processor.strikeActive);
 }
-
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 
 TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
 {
