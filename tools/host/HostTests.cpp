@@ -1,6 +1,7 @@
 // What a host sees of the built modules, through JUCE's own VST3 and VST2 hosting.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <thread>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "Hosting.h"
@@ -148,6 +149,124 @@ TEST_P (HostTest, ProcessesAudio)
             ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
 
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
+}
+
+/** Block sizes from 1 to the maximum, in a seeded order: a run of single samples, the full
+    size, short odd blocks, then sizes anywhere in the range that change from block to block. */
+std::vector<int> varyingSchedule (int maximum, int seed)
+{
+    juce::Random random (seed);
+    std::vector<int> sizes (200, 1);
+    sizes.push_back (maximum);
+
+    for (int i = 0; i < 40; ++i)
+        sizes.push_back (1 + 2 * random.nextInt (50));
+
+    while (sizes.size() < 400)
+    {
+        const auto pick = random.nextInt (8);
+        sizes.push_back (pick == 0 ? 1 : pick == 1 ? maximum
+                                                   : 1 + random.nextInt (maximum));
+    }
+
+    return sizes;
+}
+
+/** Feeds the instance silence with a small impulse every few thousand samples until the
+    responses to successive impulses agree and carry the convolution's tail: the engines load
+    and render on their own threads. False when that does not happen within the time limit. */
+bool settle (juce::AudioPluginInstance& instance, int blockSize)
+{
+    constexpr int period = 8192, window = 4096;
+    constexpr float amplitude = 0.1f;
+    juce::AudioBuffer<float> probe (2, period), previous (2, window);
+    previous.clear();
+    int agreeing = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        probe.clear();
+        probe.setSample (0, 0, amplitude);
+        probe.setSample (1, 0, amplitude);
+        processInBlocks (instance, probe, blockSize);
+
+        // Before the responses are rendered the paths pass their input or stay silent, and
+        // nothing rings on for a tenth of a second.
+        const auto tail = probe.getRMSLevel (0, window / 2, window / 2);
+        auto difference = 0.0f, peak = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < window; ++i)
+            {
+                difference = juce::jmax (difference, std::abs (probe.getSample (ch, i) - previous.getSample (ch, i)));
+                peak = juce::jmax (peak, std::abs (probe.getSample (ch, i)));
+            }
+
+        agreeing = tail > amplitude * 1.0e-3f && difference <= peak * 2.0e-3f ? agreeing + 1 : 0;
+
+        if (agreeing >= 3)
+            return true;
+
+        for (int ch = 0; ch < 2; ++ch)
+            previous.copyFrom (ch, 0, probe, ch, 0, window);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return false;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto difference = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return difference;
+}
+
+TEST_P (HostTest, ProcessesBlocksOfAnySizeAlike)
+{
+    constexpr int maximumBlock = 4096;
+
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto other = loadPlugin (moduleFor (GetParam()), GetParam(), rate, maximumBlock);
+        ASSERT_NE (other.instance, nullptr) << other.error;
+
+        for (auto* instance : { &plugin(), other.instance.get() })
+        {
+            instance->setPlayConfigDetails (2, 2, rate, maximumBlock);
+            instance->prepareToPlay (rate, maximumBlock);
+            ASSERT_TRUE (settle (*instance, maximumBlock)) << "the engines never settled";
+
+            // The impulses' tails differ with how long each instance took to settle.
+            instance->reset();
+        }
+
+        const auto input = makeTestSignal (rate, 1.5);
+        auto whole = input, varying = input;
+        processInBlocks (plugin(), whole, maximumBlock);
+        processInBlocks (*other.instance, varying, varyingSchedule (maximumBlock, 71));
+
+        for (const auto* output : { &whole, &varying })
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < output->getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (output->getSample (ch, i))) << ch << ":" << i;
+
+        const auto peak = whole.getMagnitude (0, whole.getNumSamples());
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_GT (largestDifference (whole, input), 0.1f * peak) << "the effect left the input as it was";
+        // The same arithmetic in other groupings: no more apart than rounding.
+        EXPECT_LE (largestDifference (whole, varying), 1.0e-5f * peak);
+
+        plugin().releaseResources();
+        other.instance->releaseResources();
+    }
 }
 
 TEST_P (HostTest, StateRestoresInAnotherInstance)

@@ -85,13 +85,21 @@ juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds)
 
 void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize)
 {
-    const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    juce::MidiBuffer midi;
+    processInBlocks (instance, audio, std::vector<int> { blockSize });
+}
 
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, const std::vector<int>& blockSizes)
+{
+    jassert (! blockSizes.empty());
+    const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (numChannels, juce::jmax (1, *std::max_element (blockSizes.begin(), blockSizes.end())));
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0, n = 0; start < audio.getNumSamples(); start += n)
     {
-        const auto n = juce::jmin (blockSize, audio.getNumSamples() - start);
+        n = juce::jmin (juce::jmax (1, blockSizes[next]), audio.getNumSamples() - start);
+        next = (next + 1) % blockSizes.size();
         block.setSize (numChannels, n, false, false, true);
         block.clear();
 

@@ -33,6 +33,10 @@ juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds);
 /** Runs the whole buffer through the instance in blocks of the given size, in place. */
 void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize);
 
+/** Runs the whole buffer through the instance in place, in blocks of the sizes given, repeated
+    from the first when they run out; each size at most the prepared block size. */
+void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, const std::vector<int>& blockSizes);
+
 /** Writes a buffer as a 24-bit WAV file. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
