@@ -1,9 +1,12 @@
 // The audio callback in steady state must not touch the heap. This file replaces the program's
 // global allocation functions with ones that count, on the calling thread only and only inside a
-// CountedScope, every allocation and release; outside a scope they only forward.
+// CountedScope, every allocation and release; outside a scope they only forward. Starting a
+// thread, which the design allows on the audio thread, is counted apart from the heap it takes.
 #include "support/ProcessorFixture.h"
 
 #include <cerrno>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +16,7 @@ namespace
 thread_local bool countingHere = false;
 thread_local long allocationsHere = 0;
 thread_local long releasesHere = 0;
+thread_local long threadStartsHere = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -79,6 +83,23 @@ extern "C"
     {
         noteAllocation();
         return __libc_memalign (alignment, size);
+    }
+
+    // A new thread's stack and thread-local storage come from the C heap; they are the thread
+    // start's, not the caller's.
+    int pthread_create (pthread_t* __restrict thread, const pthread_attr_t* __restrict attributes, void* (*entry) (void*), void* __restrict argument) noexcept
+    {
+        using Create = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
+        const auto wasCounting = countingHere;
+        countingHere = false;
+        static const auto create = reinterpret_cast<Create> (dlsym (RTLD_NEXT, "pthread_create"));
+        const auto result = create (thread, attributes, entry, argument);
+
+        if (wasCounting)
+            ++threadStartsHere;
+
+        countingHere = wasCounting;
+        return result;
     }
 }
 
@@ -154,7 +175,7 @@ using namespace quelvo::test;
 
 struct HeapUse
 {
-    long allocations = 0, releases = 0;
+    long allocations = 0, releases = 0, threadStarts = 0;
 };
 
 /** Counts the heap calls that this thread makes while the scope lives. */
@@ -165,6 +186,7 @@ public:
     {
         allocationsHere = 0;
         releasesHere = 0;
+        threadStartsHere = 0;
         countingHere = true;
     }
 
@@ -173,7 +195,7 @@ public:
     HeapUse stop()
     {
         countingHere = false;
-        return { allocationsHere, releasesHere };
+        return { allocationsHere, releasesHere, threadStartsHere };
     }
 };
 
@@ -294,33 +316,69 @@ TEST (ProcessorAllocation, ProcessBlockInSteadyStateTouchesNoHeap)
 
         EXPECT_EQ (use.allocations, 0);
         EXPECT_EQ (use.releases, 0);
+        EXPECT_EQ (use.threadStarts, 0);
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
         processor.setPlayHead (nullptr);
     }
 }
 
-/** A thread that ends at once: what starting one costs the starting thread. */
-struct IdleThread : juce::Thread
+TEST (ProcessorAllocation, SetSwitchesAndRerendersTouchNoHeapOnTheAudioThread)
 {
-    IdleThread()
-        : juce::Thread ("QuelvoThread2")
-    {
-    }
-    void run() override {}
-};
+    // "Dynamic" switches the impulse set: fade, unload, a load on QuelvoThread1, fade. "Pitch" and
+    // "Pillow" make all engines render anew on their own threads. The audio thread only starts
+    // threads and hands over what they made.
+    const std::pair<const char*, float> changes[] = { { "Dynamic", 1.0f }, { "Pitch", 0.0f }, { "Pillow", 1.0f }, { "Dynamic", 0.0f } };
 
-TEST (ProcessorAllocation, AParameterChangeCostsNoMoreThanStartingTheConfigurationThread)
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    settle (processor);
+    waitForConfiguration (processor);
+
+    const auto input = noise (block, 53);
+    juce::AudioBuffer<float> audio (2, block);
+    juce::MidiBuffer midi;
+
+    for (const auto& [id, value] : changes)
+    {
+        SCOPED_TRACE (id);
+        set (processor, id, value);
+        HeapUse use;
+        bool leftSteadyState = false, settled = false;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        {
+            CountedScope scope;
+
+            while (! settled && juce::Time::getMillisecondCounter() < deadline)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    audio.copyFrom (ch, 0, input, ch, 0, block);
+
+                processor.processBlock (audio, midi);
+                const auto steady = enginesSettled (processor) && ! processor.thread2.isThreadRunning();
+                leftSteadyState = leftSteadyState || ! steady;
+                settled = leftSteadyState && steady;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            use = scope.stop();
+        }
+
+        EXPECT_TRUE (settled) << "the change never settled";
+        EXPECT_EQ (use.allocations, 0);
+        EXPECT_EQ (use.releases, 0);
+
+        if (QUELVO_COUNT_C_ALLOCATIONS)
+        {
+            EXPECT_GE (use.threadStarts, 1); // QuelvoThread2, QuelvoThread1 or the engines' renders
+        }
+    }
+
+    EXPECT_EQ (processor.currentImpulseSet.load(), 0);
+}
+
+TEST (ProcessorAllocation, AParameterChangeStartsTheConfigurationThreadAndAllocatesNothing)
 {
-    HeapUse threadStart;
-
-    {
-        IdleThread idle;
-        CountedScope scope;
-        idle.startThread();
-        threadStart = scope.stop();
-        ASSERT_TRUE (idle.waitForThreadToExit (10000));
-    }
-
     PreparedProcessor p;
     auto& processor = p.processor;
     set (processor, "Howl", 1.0f);
@@ -345,8 +403,13 @@ TEST (ProcessorAllocation, AParameterChangeCostsNoMoreThanStartingTheConfigurati
             use = scope.stop();
         }
 
-        EXPECT_LE (use.allocations, threadStart.allocations);
-        EXPECT_LE (use.releases, threadStart.releases);
+        EXPECT_EQ (use.allocations, 0);
+        EXPECT_EQ (use.releases, 0);
+
+        if (QUELVO_COUNT_C_ALLOCATIONS)
+        {
+            EXPECT_EQ (use.threadStarts, 1);
+        }
     }
 }
 } // namespace

@@ -48,12 +48,28 @@ inline void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& 
     }
 }
 
+/** True when no set switch runs and every engine of the current set has loaded and rendered
+    its response, with no re-render armed. */
+inline bool enginesSettled (QuelvoAudioProcessor& processor)
+{
+    const auto set = processor.currentImpulseSet.load();
+    bool ready = processor.setSwitchState == 0;
+
+    for (int path = 0; path < 3; ++path)
+    {
+        auto& engine = processor.engines[(size_t) (2 * path + set)];
+        ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
+                && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
+    }
+
+    return ready;
+}
+
 /** Runs silence until every engine of the current set has loaded and rendered its response and
     every ramp and glide has settled. */
 inline void settle (QuelvoAudioProcessor& processor)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    const auto set = processor.currentImpulseSet.load();
 
     for (;;)
     {
@@ -61,16 +77,7 @@ inline void settle (QuelvoAudioProcessor& processor)
         silence.clear();
         process (processor, silence);
 
-        bool ready = processor.setSwitchState == 0;
-
-        for (int path = 0; path < 3; ++path)
-        {
-            auto& engine = processor.engines[(size_t) (2 * path + set)];
-            ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
-                    && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-        }
-
-        if (ready)
+        if (enginesSettled (processor))
             break;
 
         ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the engines never settled";

@@ -264,6 +264,20 @@ TEST_P (HostTest, ProcessesBlocksOfAnySizeAlike)
         // The same arithmetic in other groupings: no more apart than rounding.
         EXPECT_LE (largestDifference (whole, varying), 1.0e-5f * peak);
 
+        // Every voice on, which brings noise and a pitch detector into the chain: still finite.
+        for (auto* parameter : other.instance->getParameters())
+            if (juce::StringArray { "Howl", "Chain 1", "Chain 2", "Trip Enable", "Soft Clip" }.contains (parameter->getName (1024)))
+                parameter->setValueNotifyingHost (1.0f);
+
+        auto voiced = input;
+        processInBlocks (*other.instance, voiced, varyingSchedule (maximumBlock, 73));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < voiced.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (voiced.getSample (ch, i))) << "every voice on, " << ch << ":" << i;
+
+        EXPECT_GT (largestDifference (voiced, varying), 0.01f * peak) << "the voices added nothing";
+
         plugin().releaseResources();
         other.instance->releaseResources();
     }
