@@ -17,9 +17,9 @@ bool rangesOverlap (const float* a, const float* b, int count) noexcept
 
 // Kept a plain loop over contiguous arrays: with the no-alias promise the compiler
 // vectorises it, and it dominates the cost of long impulse responses.
-void multiplyAccumulateDistinct (float* __restrict outReal, float* __restrict outImag,
-                                 const float* __restrict aReal, const float* __restrict aImag,
-                                 const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+__attribute__ ((target_clones ("avx2", "default"))) void multiplyAccumulateDistinct (float* __restrict outReal, float* __restrict outImag,
+                                                                                     const float* __restrict aReal, const float* __restrict aImag,
+                                                                                     const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
