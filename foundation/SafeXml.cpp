@@ -68,9 +68,35 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+namespace
+{
+// JUCE's parser loops forever on a processing instruction followed by text inside an element,
+// whether written there or brought in by an entity. A settings text only ever carries the XML
+// declaration at its start, so any other processing instruction refuses the text.
+bool hasOnlyTheLeadingDeclaration (const char* text, size_t numBytes) noexcept
+{
+    size_t start = 0;
+
+    while (start < numBytes && juce::CharacterFunctions::isWhitespace (text[start]))
+        ++start;
+
+    if (numBytes - start >= 5 && std::memcmp (text + start, "<?xml", 5) == 0)
+        start += 5;
+
+    for (size_t i = start; i + 1 < numBytes; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return false;
+
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, size_t maxBytes)
 {
     if (data == nullptr || numBytes == 0 || numBytes > maxBytes || ! isValidUtf8 (data, numBytes))
+        return {};
+
+    if (! hasOnlyTheLeadingDeclaration (static_cast<const char*> (data), numBytes))
         return {};
 
     // A whole document ends with the closing bracket of its root; JUCE's parser would take a

@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     xvfb xauth libgl1-mesa-dri fonts-open-sans clang-format
+    clang libclang-rt-14-dev
 )
 
 missing=()

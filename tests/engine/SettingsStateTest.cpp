@@ -1,4 +1,5 @@
 #include "engine/QuelvoAudioProcessor.h"
+#include "foundation/SafeXml.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -315,6 +316,12 @@ TEST_F (SettingsStateTest, BadPresetFilesLoadAsDefaults)
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         processor.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_EQ (allValues (processor), defaults) << file.getFileName();
+
+        // The same bytes as the clipboard's text, which comes with a terminating zero.
+        const auto size = (int) data.getSize();
+        data.append ("", 1);
+        processor.applySettingsXml (wexel::parseXmlString (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), size)).get(), false);
         EXPECT_EQ (allValues (processor), defaults) << file.getFileName();
     }
 }

@@ -1,0 +1,191 @@
+// A libFuzzer target over every reader of settings text: the host's state block, a preset file,
+// the clipboard's text and the two global settings files. Each input goes through all four; after
+// each, every parameter must hold a finite normalised value in 0..1.
+//
+// With QUELVO_FUZZ_WRITE_SEEDS=DIR set, the program writes a good preset, a good host state and a
+// good clipboard text into DIR and exits, so the seed corpus always matches the current format.
+#include "engine/QuelvoAudioProcessor.h"
+#include "foundation/SafeXml.h"
+#include "foundation/SettingsKeys.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+struct FuzzWorld
+{
+    // Settings and presets go to a scratch home, never the user's own folders.
+    juce::File root;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    std::unique_ptr<QuelvoAudioProcessor> processor;
+    juce::File presetFile;
+};
+
+FuzzWorld* world = nullptr;
+
+void removeScratchHome()
+{
+    if (world != nullptr)
+        world->root.deleteRecursively();
+}
+
+[[noreturn]] void fail (const char* what, const juce::String& detail)
+{
+    std::fprintf (stderr, "QuelvoFuzz: %s: %s\n", what, detail.toRawUTF8());
+    std::fflush (stderr);
+    std::abort();
+}
+
+void checkParameters (const char* reader)
+{
+    for (auto* parameter : world->processor->getParameters())
+    {
+        const auto value = parameter->getValue();
+
+        if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
+            fail (reader, parameter->getName (50) + " = " + juce::String (value, 9));
+
+        if (auto* choice = dynamic_cast<wexel::WexelParameterChoice*> (parameter))
+            if (! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
+                fail (reader, parameter->getName (50) + " index " + juce::String (choice->getIndex()));
+    }
+}
+
+// Every input starts from a fresh instance's state, so a crash reproduces from its input alone.
+void resetProcessor()
+{
+    auto& processor = *world->processor;
+
+    {
+        const juce::ScopedLock lock (processor.presetStateLock);
+        processor.currentPresetFile = "Init";
+        processor.lockedParameters.clear();
+        processor.lockedParametersText.clear();
+    }
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+void writeSeeds (const juce::File& folder)
+{
+    auto& processor = *world->processor;
+    folder.createDirectory();
+
+    if (processor.savePresetFile (folder.getChildFile ("good-preset.qvp")).isNotEmpty())
+        fail ("seeds", "the preset could not be written");
+
+    folder.getChildFile ("good-clipboard.txt").replaceWithText (processor.createSettingsXml()->toString (juce::XmlElement::TextFormat()));
+
+    // A state with values away from the defaults, a preset path and a lock list.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (1.0f - parameter->getDefaultValue());
+
+    {
+        const juce::ScopedLock lock (processor.presetStateLock);
+        processor.currentPresetFile = world->presetFile.getFullPathName();
+        processor.lockedParameters = juce::StringArray ("Mono Enable", "Drive");
+        processor.lockedParametersText = "Mono Enable|Drive";
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    folder.getChildFile ("good-state.bin").replaceWithData (state.getData(), state.getSize());
+
+    juce::XmlElement settings ("Quelvo_GLOBAL_SETTINGS");
+    settings.setAttribute (SettingsKeys::windowSize, 1.5);
+    settings.setAttribute (SettingsKeys::brightness, 0.25);
+    settings.setAttribute (SettingsKeys::contrast, -0.25);
+    settings.setAttribute (SettingsKeys::caseSound, 0);
+    settings.setAttribute (SettingsKeys::tailBlockSize, 4096);
+    settings.writeTo (folder.getChildFile ("good-settings.qvs"));
+}
+
+void fuzzGlobalSettings (const uint8_t* data, size_t size)
+{
+    GlobalSettings settings;
+
+    for (const auto& path : { settings.getSharedSettingsFile(), settings.getPluginSettingsFile() })
+        if (! juce::File (path).replaceWithData (data, size))
+            fail ("settings", "cannot write " + path);
+
+    settings.loadSharedSettings();
+    settings.loadPluginSettings();
+
+    if (settings.sharedSettings == nullptr || settings.pluginSettings == nullptr)
+        fail ("settings", "a settings tree is missing");
+
+    settings.getSharedBool (SettingsKeys::leftHandedMouse, false);
+    settings.getSharedBool (SettingsKeys::notifications, true);
+    settings.getPluginBool (SettingsKeys::caseSound);
+    settings.getPluginInt (SettingsKeys::tailBlockSize);
+
+    for (const auto* key : { SettingsKeys::windowSize, SettingsKeys::brightness, SettingsKeys::contrast })
+        if (! std::isfinite (settings.getPluginDouble (key, 0.0)))
+            fail ("settings", juce::String (key) + " is not finite");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    world = new FuzzWorld();
+    world->root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("quelvo-fuzz-" + juce::String ((int) getpid()), "", false);
+    world->root.getChildFile ("Documents").createDirectory();
+    world->root.getChildFile (".config").createDirectory();
+    setenv ("HOME", world->root.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", world->root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DOCUMENTS_DIR", world->root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
+    std::atexit (removeScratchHome);
+
+    world->juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    world->processor = std::make_unique<QuelvoAudioProcessor>();
+    world->presetFile = world->processor->globalSettings.getPresetsFolder().getChildFile ("Fuzz.qvp");
+
+    if (const auto* seeds = std::getenv ("QUELVO_FUZZ_WRITE_SEEDS"))
+    {
+        writeSeeds (juce::File (seeds));
+        std::exit (0);
+    }
+
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& processor = *world->processor;
+    resetProcessor();
+
+    // The host's state block; the lock list it may bring then applies to the preset below.
+    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    checkParameters ("state");
+
+    // A preset file, read the way the preset menu reads it.
+    if (! world->presetFile.replaceWithData (data, size))
+        fail ("preset", "cannot write " + world->presetFile.getFullPathName());
+
+    processor.loadPresetFile (world->presetFile);
+    checkParameters ("preset");
+
+    // The same bytes parsed from memory in preset mode.
+    processor.applySettingsXml (wexel::parseXml (data, size).get(), true);
+    checkParameters ("preset from memory");
+
+    // The clipboard's text: X11 hands over the bytes with a terminating zero, which JUCE decodes
+    // as UTF-8 without checking it.
+    juce::HeapBlock<char> text (size + 1, true);
+
+    if (size > 0)
+        std::memcpy (text.get(), data, size);
+
+    processor.applySettingsXml (wexel::parseXmlString (juce::String::fromUTF8 (text.get(), (int) size)).get(), false);
+    checkParameters ("clipboard");
+
+    fuzzGlobalSettings (data, size);
+    return 0;
+}
