@@ -61,7 +61,7 @@ void QuelvoAudioProcessor::applySettingsXml (const juce::XmlElement* element, bo
             if (dynamic_cast<wexel::WexelParameterChoice*> (parameter) != nullptr)
                 newValue = parameter->getValueForText (element->getStringAttribute (id));
             else if (element->hasAttribute (id))
-                newValue = (float) element->getDoubleAttribute (id);
+                newValue = (float) wexel::readDoubleValue (element->getStringAttribute (id));
             else
                 newValue = parameter->getDefaultValue();
 

@@ -161,7 +161,8 @@ void GlobalSettings::setSharedInt (const juce::String& key, int value)
 
 double GlobalSettings::getPluginDouble (const juce::String& key, double defaultValue)
 {
-    const auto value = pluginTree().getDoubleAttribute (key, defaultValue);
+    auto& tree = pluginTree();
+    const auto value = tree.hasAttribute (key) ? wexel::readDoubleValue (tree.getStringAttribute (key)) : defaultValue;
     return std::isfinite (value) ? value : defaultValue;
 }
 

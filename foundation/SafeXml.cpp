@@ -70,10 +70,11 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
 
 namespace
 {
-// JUCE's parser loops forever on a processing instruction followed by text inside an element,
-// whether written there or brought in by an entity. A settings text only ever carries the XML
-// declaration at its start, so any other processing instruction refuses the text.
-bool hasOnlyTheLeadingDeclaration (const char* text, size_t numBytes) noexcept
+// Two kinds of text make JUCE's parser loop forever: a processing instruction followed by text
+// inside an element, and a document type declaration whose entities refer to further entities.
+// A settings text carries only the XML declaration at its start, so a text with any other
+// processing instruction or with a document type declaration is refused.
+bool isFreeOfParserTraps (const char* text, size_t numBytes) noexcept
 {
     size_t start = 0;
 
@@ -83,9 +84,20 @@ bool hasOnlyTheLeadingDeclaration (const char* text, size_t numBytes) noexcept
     if (numBytes - start >= 5 && std::memcmp (text + start, "<?xml", 5) == 0)
         start += 5;
 
+    static constexpr char doctype[] = "<!DOCTYPE";
+    constexpr size_t doctypeLength = sizeof (doctype) - 1;
+
     for (size_t i = start; i + 1 < numBytes; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (text[i + 1] == '?')
             return false;
+
+        if (numBytes - i >= doctypeLength && std::memcmp (text + i, doctype, doctypeLength) == 0)
+            return false;
+    }
 
     return true;
 }
@@ -96,7 +108,7 @@ std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, s
     if (data == nullptr || numBytes == 0 || numBytes > maxBytes || ! isValidUtf8 (data, numBytes))
         return {};
 
-    if (! hasOnlyTheLeadingDeclaration (static_cast<const char*> (data), numBytes))
+    if (! isFreeOfParserTraps (static_cast<const char*> (data), numBytes))
         return {};
 
     // A whole document ends with the closing bracket of its root; JUCE's parser would take a
@@ -153,5 +165,42 @@ std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size
 {
     const auto utf8 = text.toRawUTF8();
     return parseXml (utf8, std::strlen (utf8), maxBytes);
+}
+
+double readDoubleValue (const juce::String& text)
+{
+    // Walk the number as JUCE's reader does, up to the digits of its exponent.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digitsStart = p;
+    int numDigits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++numDigits;
+    }
+
+    if (numDigits < 10)
+        return text.getDoubleValue();
+
+    return (juce::String (text.getCharPointer(), digitsStart) + "999999999" + juce::String (p)).getDoubleValue();
 }
 } // namespace wexel

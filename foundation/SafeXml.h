@@ -12,9 +12,9 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 
 /** Parses a whole XML document from bytes held in memory.
 
-    Returns null when the text is larger than maxBytes, is not valid UTF-8 or is not
-    well-formed XML. Nothing outside the text is ever read: no file input source is set,
-    so external DTDs and entities resolve to nothing.
+    Returns null when the text is larger than maxBytes, is not valid UTF-8, is not
+    well-formed XML, has a document type declaration or has a processing instruction other
+    than the XML declaration at its start. Nothing outside the text is ever read.
 */
 std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, size_t maxBytes = maxXmlTextBytes);
 
@@ -27,4 +27,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t n
 
 /** Parses XML held in a string (the clipboard's text) with the same checks. */
 std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes = maxXmlTextBytes);
+
+/** The number at the start of a text, as juce::String::getDoubleValue reads it, for texts from
+    outside. JUCE's reader overflows a signed int on an exponent of ten or more digits; such an
+    exponent reads as the largest it can handle, which gives the same result (infinite or zero). */
+double readDoubleValue (const juce::String& text);
 } // namespace wexel

@@ -182,6 +182,8 @@ TEST_F (GlobalSettingsTest, ValuesAreReadWithXmlRulesThenClampedByTheProcessor)
         { "not a number", 0.5, "1", 0.5f },
         { "nan", 1.0, "inf", 0.0f }, // not finite: the default, then the clamp
         { "1.75", 1.75, "-0.125", -0.125f },
+        { "3e99999999999", 1.0, "1e-99999999999", 0.0f }, // exponents past an int: infinite, zero
+        { "2e-12345678901", 0.5, "-7e+012345678901", 0.0f },
     };
 
     for (const auto& c : cases)

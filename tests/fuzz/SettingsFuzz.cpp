@@ -1,6 +1,7 @@
 // A libFuzzer target over every reader of settings text: the host's state block, a preset file,
 // the clipboard's text and the two global settings files. Each input goes through all four; after
-// each, every parameter must hold a finite normalised value in 0..1.
+// each, every parameter must hold a finite normalised value in 0..1, and the state saved after
+// the host's block must restore to itself.
 //
 // With QUELVO_FUZZ_WRITE_SEEDS=DIR set, the program writes a good preset, a good host state and a
 // good clipboard text into DIR and exits, so the seed corpus always matches the current format.
@@ -164,6 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The host's state block; the lock list it may bring then applies to the preset below.
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
     checkParameters ("state");
+
+    // Whatever was taken, the state the host saves next must restore to itself.
+    juce::MemoryBlock saved, restored;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    processor.getStateInformation (restored);
+
+    if (saved != restored)
+        fail ("state", "a saved state does not restore to itself: " + saved.toString().substring (8));
 
     // A preset file, read the way the preset menu reads it.
     if (! world->presetFile.replaceWithData (data, size))
