@@ -61,7 +61,11 @@ void QuelvoAudioProcessor::applySettingsXml (const juce::XmlElement* element, bo
             if (dynamic_cast<wexel::WexelParameterChoice*> (parameter) != nullptr)
                 newValue = parameter->getValueForText (element->getStringAttribute (id));
             else if (element->hasAttribute (id))
-                newValue = (float) wexel::readDoubleValue (element->getStringAttribute (id));
+            {
+                // Clamped while still a double, so a huge finite number reads as 1, not as infinity.
+                const auto number = wexel::readDoubleValue (element->getStringAttribute (id));
+                newValue = std::isfinite (number) ? (float) juce::jlimit (0.0, 1.0, number) : parameter->getDefaultValue();
+            }
             else
                 newValue = parameter->getDefaultValue();
 

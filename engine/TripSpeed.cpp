@@ -1,4 +1,5 @@
 #include "engine/TripSpeed.h"
+#include "foundation/SafeXml.h"
 #include "foundation/WexelParameters.h"
 
 namespace TripSpeed
@@ -68,7 +69,7 @@ float tripSpeedFromText (const juce::String& text, const wexel::WexelParameterBo
 
     if (! isSynced (tripSync))
     {
-        const auto rate = text.getFloatValue();
+        const auto rate = (float) wexel::readDoubleValue (text);
 
         if (! (rate > 0.0f))
             return 0.0f;

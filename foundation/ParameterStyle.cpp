@@ -1,4 +1,5 @@
 #include "foundation/ParameterStyle.h"
+#include "foundation/SafeXml.h"
 
 namespace wexel
 {
@@ -220,7 +221,8 @@ FloatTextFunction makeDefaultTextFunction (const juce::NormalisableRange<float>&
 
 float textFloatValue (const juce::String& text)
 {
-    return text.getFloatValue();
+    // JUCE's own reader overflows on exponents of ten digits or more.
+    return (float) wexel::readDoubleValue (text);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "engine/convolution/AudioFFT.h"
+#include "engine/convolution/VectorClones.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ namespace
 // convention is e^(+i): the forward result holds R[k] = sum a[j] cos (2 pi j k / n) and
 // I[k] = sum a[j] sin (2 pi j k / n), with R[n/2] packed into a[1].
 
-__attribute__ ((target_clones ("avx2", "default"))) void bitReverse (int n, int* ip, double* a)
+QUELVO_VECTOR_CLONES void bitReverse (int n, int* ip, double* a)
 {
     ip[0] = 0;
     int l = n;
@@ -180,7 +181,7 @@ inline void butterfly (double* a, int j, int l, const Twiddles& t)
 // One radix-4 pass on butterflies of span l; with l = 2 it is the first pass. The twiddles
 // come from the bit-reversed table in pairs of groups, the second of each pair turned by
 // a quarter circle.
-__attribute__ ((target_clones ("avx2", "default"))) void radix4Pass (int n, int l, double* a, const double* w)
+QUELVO_VECTOR_CLONES void radix4Pass (int n, int l, double* a, const double* w)
 {
     const int m = l << 2;
 
@@ -218,7 +219,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void radix4Pass (int n, int 
 // The butterfly passes of the complex transform on bit-reversed data. With conjugateOutput
 // the result is conjugated, which with conjugated input gives the transform of the
 // opposite sign.
-__attribute__ ((target_clones ("avx2", "default"))) void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
+QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
 {
     int l = 2;
 
@@ -259,7 +260,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void complexPasses (int n, d
 }
 
 // Separates the spectrum of the real input from the half-size complex transform.
-__attribute__ ((target_clones ("avx2", "default"))) void realForwardStep (int n, double* a, int nc, const double* c)
+QUELVO_VECTOR_CLONES void realForwardStep (int n, double* a, int nc, const double* c)
 {
     const int m = n >> 1;
     const int ks = 2 * nc / m;
@@ -283,7 +284,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void realForwardStep (int n,
 }
 
 // The inverse of realForwardStep; it also conjugates the data for the complex pass.
-__attribute__ ((target_clones ("avx2", "default"))) void realInverseStep (int n, double* a, int nc, const double* c)
+QUELVO_VECTOR_CLONES void realInverseStep (int n, double* a, int nc, const double* c)
 {
     a[1] = -a[1];
     const int m = n >> 1;

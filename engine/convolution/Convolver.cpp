@@ -1,4 +1,5 @@
 #include "engine/convolution/Convolver.h"
+#include "engine/convolution/VectorClones.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,9 +18,9 @@ bool rangesOverlap (const float* a, const float* b, int count) noexcept
 
 // Kept a plain loop over contiguous arrays: with the no-alias promise the compiler
 // vectorises it, and it dominates the cost of long impulse responses.
-__attribute__ ((target_clones ("avx2", "default"))) void multiplyAccumulateDistinct (float* __restrict outReal, float* __restrict outImag,
-                                                                                     const float* __restrict aReal, const float* __restrict aImag,
-                                                                                     const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+QUELVO_VECTOR_CLONES void multiplyAccumulateDistinct (float* __restrict outReal, float* __restrict outImag,
+                                                      const float* __restrict aReal, const float* __restrict aImag,
+                                                      const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {

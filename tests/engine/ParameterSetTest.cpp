@@ -282,4 +282,15 @@ TEST (ParameterSet, PrepareIdlesEveryRampAtItsStoredValue)
     processor.prepareToPlay (0.0, 0);
     EXPECT_EQ (processor.drive->ramp.length, 441);
 }
+TEST (ParameterSet, TypedNumbersWithHugeExponentsAreReadSafely)
+{
+    QuelvoAudioProcessor processor;
+
+    // Exponents too long for JUCE's own number reader: infinity or zero, then the range.
+    EXPECT_EQ (processor.drive->getValueForText ("1e9999999999"), 1.0f);
+    EXPECT_EQ (processor.drive->getValueForText ("1e-9999999999"), 0.0f);
+    EXPECT_EQ (processor.mono->getValueForText ("-1e9999999999"), 0.0f);
+    EXPECT_EQ (processor.tripSpeed->getValueForText ("1e9999999999"), 1.0f);
+}
+
 } // namespace

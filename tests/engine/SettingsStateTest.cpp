@@ -157,6 +157,7 @@ TEST_F (SettingsStateTest, AttributeValuesAreReadSafely)
         { "Mono=\"-inf\"", "Mono", 0.5f },
         { "Mono=\"7\"", "Mono", 1.0f }, // clamped into 0..1
         { "Mono=\"-3\"", "Mono", 0.0f },
+        { "Mono=\"7e300\"", "Mono", 1.0f }, // finite though too large for a float: clamped
         { "TripSpeed=\"0.25\"", "TripSpeed", 0.25f },
         { "Drive=\"0.6\"", "Mono", 0.5f }, // missing: the default
         { "Pitch=\"High\"", "Pitch", 1.0f },
