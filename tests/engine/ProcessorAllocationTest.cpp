@@ -1,7 +1,7 @@
 // The audio callback must not touch the heap. This file replaces the program's
 // global allocation functions with ones that count, on the calling thread only and only inside a
 // CountedScope, every allocation and release; outside a scope they only forward. Starting a
-// thread, which the design allows on the audio thread, is counted apart from the heap it takes.
+// thread, the one costly call the audio thread is allowed to make, is counted apart from the heap it takes.
 #include "support/ProcessorFixture.h"
 
 #include <cerrno>
