@@ -75,13 +75,8 @@ void QuelvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    for (auto* parameter : getParameters())
-    {
-        if (auto* floatParameter = dynamic_cast<wexel::WexelParameterFloat*> (parameter))
-            floatParameter->ramp.retarget (floatParameter->rampTarget());
-        else if (auto* switchParameter = dynamic_cast<wexel::WexelParameterBool*> (parameter))
-            switchParameter->ramp.retarget (switchParameter->rampTarget());
-    }
+    forEachRampedParameter ([] (auto& parameter)
+                            { parameter.ramp.retarget (parameter.rampTarget()); });
 
     if (parametersChanged.exchange (false))
         updateParameters();

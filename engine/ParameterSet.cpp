@@ -68,11 +68,6 @@ void QuelvoAudioProcessor::createParameters()
 
 void QuelvoAudioProcessor::resetParameterRamps()
 {
-    for (auto* parameter : getParameters())
-    {
-        if (auto* f = dynamic_cast<wexel::WexelParameterFloat*> (parameter))
-            f->ramp.reset (sampleRate, 0.01, f->rampTarget());
-        else if (auto* b = dynamic_cast<wexel::WexelParameterBool*> (parameter))
-            b->ramp.reset (sampleRate, 0.01, b->rampTarget());
-    }
+    forEachRampedParameter ([this] (auto& parameter)
+                            { parameter.ramp.reset (sampleRate, 0.01, parameter.rampTarget()); });
 }

@@ -223,5 +223,16 @@ private:
         sample rate. */
     void resetParameterRamps();
 
+    /** Calls fn with each float and switch parameter, the ones that have a ramp. */
+    template <typename Function>
+    void forEachRampedParameter (Function&& fn)
+    {
+        for (auto* p : { drive, modulation, mono, stereo, resonate, tripSpeed, tripSpread, wet, dry })
+            fn (*p);
+
+        for (auto* p : { dynamic, monoEnable, stereoEnable, resonateEnable, tripEnable, tripSync, chain1, chain2, pillow, softClip, howl, bypass })
+            fn (*p);
+    }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoAudioProcessor)
 };
