@@ -1,5 +1,12 @@
 #include "foundation/SafeXml.h"
 
+#include <expat.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wexel
 {
 bool isValidUtf8 (const void* data, size_t numBytes) noexcept
@@ -70,81 +77,273 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
 
 namespace
 {
-// Two kinds of text make JUCE's parser loop forever: a processing instruction followed by text
-// inside an element, and a document type declaration whose entities refer to further entities.
-// A settings text carries only the XML declaration at its start, so a text with any other
-// processing instruction or with a document type declaration is refused.
-bool isFreeOfParserTraps (const char* text, size_t numBytes) noexcept
+/** Builds the element tree from libexpat's callbacks and stops the parse at the first thing
+    the reader does not take. Children are collected per open element and linked in once the
+    element closes, so a wide document costs linear time (JUCE appends by walking its list). */
+class TreeBuilder
 {
-    size_t start = 0;
-
-    while (start < numBytes && juce::CharacterFunctions::isWhitespace (text[start]))
-        ++start;
-
-    if (numBytes - start >= 5 && std::memcmp (text + start, "<?xml", 5) == 0)
-        start += 5;
-
-    static constexpr char doctype[] = "<!DOCTYPE";
-    constexpr size_t doctypeLength = sizeof (doctype) - 1;
-
-    for (size_t i = start; i + 1 < numBytes; ++i)
+public:
+    TreeBuilder (XML_Parser p, const XmlLimits& l)
+        : parser (p)
+        , limits (l)
     {
-        if (text[i] != '<')
-            continue;
-
-        if (text[i + 1] == '?')
-            return false;
-
-        if (numBytes - i >= doctypeLength && std::memcmp (text + i, doctype, doctypeLength) == 0)
-            return false;
     }
 
-    return true;
+    std::unique_ptr<juce::XmlElement> root;
+    bool refused = false;
+
+    void refuse() noexcept
+    {
+        if (! refused)
+        {
+            refused = true;
+            XML_StopParser (parser, XML_FALSE);
+        }
+    }
+
+    void startElement (const XML_Char* name, const XML_Char** attributes)
+    {
+        // libexpat still reports the end of an empty element after a stop.
+        if (refused)
+            return;
+
+        flushText();
+
+        const auto tag = juce::String::fromUTF8 (name);
+
+        if ((int) open.size() >= limits.maxDepth || ! countElement() || ! juce::XmlElement::isValidXmlName (tag))
+            return refuse();
+
+        auto element = std::make_unique<juce::XmlElement> (tag);
+        int numAttributes = 0;
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+        {
+            const auto attributeName = juce::String::fromUTF8 (a[0]);
+
+            if (++numAttributes > limits.maxAttributes || ! juce::XmlElement::isValidXmlName (attributeName))
+                return refuse();
+
+            // libexpat has already refused a repeated name, so nothing is replaced here.
+            element->setAttribute (attributeName, juce::String::fromUTF8 (a[1]));
+        }
+
+        open.push_back ({ std::move (element), {} });
+    }
+
+    void endElement()
+    {
+        if (refused || open.empty())
+            return;
+
+        flushText();
+
+        auto node = std::move (open.back());
+        open.pop_back();
+
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+            node.element->prependChildElement (it->release());
+
+        if (open.empty())
+            root = std::move (node.element);
+        else
+            open.back().children.push_back (std::move (node.element));
+    }
+
+    void characters (const XML_Char* s, int length)
+    {
+        // Text outside the root is white space (libexpat refuses anything else there).
+        if (! refused && ! open.empty())
+            text.append (s, (size_t) length);
+    }
+
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    bool countElement() noexcept { return ++numElements <= limits.maxElements; }
+
+    void flushText()
+    {
+        if (text.empty())
+            return;
+
+        const auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+        text.clear();
+
+        if (! content.containsNonWhitespaceChars())
+            return;
+
+        if (! countElement())
+            return refuse();
+
+        open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
+    }
+
+    XML_Parser parser;
+    const XmlLimits& limits;
+    std::vector<OpenElement> open;
+    std::string text;
+    int numElements = 0;
+};
+
+void onStartElement (void* user, const XML_Char* name, const XML_Char** attributes)
+{
+    static_cast<TreeBuilder*> (user)->startElement (name, attributes);
 }
+
+void onEndElement (void* user, const XML_Char*)
+{
+    static_cast<TreeBuilder*> (user)->endElement();
+}
+
+void onCharacters (void* user, const XML_Char* s, int length)
+{
+    static_cast<TreeBuilder*> (user)->characters (s, length);
+}
+
+void onDoctype (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<TreeBuilder*> (user)->refuse();
+}
+
+void onProcessingInstruction (void* user, const XML_Char*, const XML_Char*)
+{
+    static_cast<TreeBuilder*> (user)->refuse();
+}
+
+void onEntityDeclaration (void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                          const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    static_cast<TreeBuilder*> (user)->refuse();
+}
+
+void onSkippedEntity (void* user, const XML_Char*, int)
+{
+    static_cast<TreeBuilder*> (user)->refuse();
+}
+
+int onExternalEntity (XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    return XML_STATUS_ERROR;
+}
+
+struct ParserDeleter
+{
+    void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+};
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parseXml (const void* data, size_t numBytes, const XmlLimits& limits)
 {
+    const auto maxBytes = std::min (limits.maxBytes, (size_t) std::numeric_limits<int>::max());
+
     if (data == nullptr || numBytes == 0 || numBytes > maxBytes || ! isValidUtf8 (data, numBytes))
         return {};
 
-    if (! isFreeOfParserTraps (static_cast<const char*> (data), numBytes))
+    // White space ahead of the XML declaration (a pasted text) is not part of the document.
+    auto* text = static_cast<const char*> (data);
+
+    while (numBytes > 0 && juce::CharacterFunctions::isWhitespace (*text))
+    {
+        ++text;
+        --numBytes;
+    }
+
+    // The encoding given here overrides whatever the document's declaration claims.
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+
+    if (parser == nullptr)
         return {};
 
-    // A whole document ends with the closing bracket of its root; JUCE's parser would take a
-    // text cut short inside the root's tag as a complete element.
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
+    auto* p = parser.get();
+    TreeBuilder builder (p, limits);
 
-    if (! text.trimEnd().endsWithChar ('>'))
+    XML_SetUserData (p, &builder);
+    XML_SetParamEntityParsing (p, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetElementHandler (p, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler (p, onCharacters);
+    XML_SetStartDoctypeDeclHandler (p, onDoctype);
+    XML_SetProcessingInstructionHandler (p, onProcessingInstruction);
+    XML_SetEntityDeclHandler (p, onEntityDeclaration);
+    XML_SetSkippedEntityHandler (p, onSkippedEntity);
+    XML_SetExternalEntityRefHandler (p, onExternalEntity);
+
+    const auto status = XML_Parse (p, text, (int) numBytes, XML_TRUE);
+
+    if (status != XML_STATUS_OK || builder.refused)
         return {};
 
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement();
-
-    // A document the parser had to guess at (cut short, unbalanced) is not taken at all.
-    if (document.getLastParseError().isNotEmpty())
-        return {};
-
-    return element;
+    return std::move (builder.root);
 }
 
-std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)
+bool isRegularFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return {};
-
-    // Read one byte past the cap so an over-long file is refused rather than truncated.
-    juce::MemoryBlock block;
-    stream.readIntoMemoryBlock (block, (juce::pointer_sized_int) maxBytes + 1);
-    return parseXml (block.getData(), block.getSize(), maxBytes);
+    struct stat info;
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes, size_t maxBytes)
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& result)
+{
+    result.reset();
+
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // Opened without blocking, then checked on the descriptor itself: a FIFO or a device put
+    // at the path is never read, and nothing can swap the file between the check and the read.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info;
+    auto ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes;
+
+    if (ok)
+    {
+        // One byte past the cap, so a file that grew since fstat is refused rather than cut.
+        result.setSize ((size_t) info.st_size + 1);
+        size_t total = 0;
+
+        while (total < result.getSize())
+        {
+            const auto n = ::read (fd, static_cast<char*> (result.getData()) + total, result.getSize() - total);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                ok = n == 0;
+                break;
+            }
+
+            total += (size_t) n;
+        }
+
+        ok = ok && total <= maxBytes;
+        result.setSize (ok ? total : 0);
+    }
+
+    ::close (fd);
+    return ok;
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, const XmlLimits& limits)
+{
+    juce::MemoryBlock block;
+
+    if (! readRegularFile (file, limits.maxBytes, block))
+        return {};
+
+    return parseXml (block.getData(), block.getSize(), limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t numBytes, const XmlLimits& limits)
 {
     constexpr uint32_t storedXmlMagic = 0x21324356;
 
@@ -158,13 +357,13 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinary (const void* data, size_t n
     if (const auto* end = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (end - text);
 
-    return parseXml (text, length, maxBytes);
+    return parseXml (text, length, limits);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, const XmlLimits& limits)
 {
     const auto utf8 = text.toRawUTF8();
-    return parseXml (utf8, std::strlen (utf8), maxBytes);
+    return parseXml (utf8, std::strlen (utf8), limits);
 }
 
 double readDoubleValue (const juce::String& text)
