@@ -55,20 +55,35 @@ void settle (wexel::ConvolverEngine& engine)
     juce::AudioBuffer<float> block (2, blockSize);
     for (int i = 0; i < 100000; ++i)
     {
-        if (engine.state.load() == -1 && ! engine.busy.load() && ! engine.isThreadRunning()
+        if (engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load() && ! engine.isThreadRunning()
             && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart)
             return;
 
         block.clear();
         engine.process (block, blockSize);
-        if (engine.state.load() == 2)
+        if (engine.state.load() == wexel::ConvolverEngine::rendering)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 }
 
+/** The render parameters the effect gives without "Pillow", at a pitch position. */
+wexel::RenderSettings renderSettingsAt (float pitch)
+{
+    wexel::RenderSettings s;
+    s.renderGain = 1.0f;
+    s.pitchPosition = pitch;
+    s.startFraction = 0.0f;
+    s.endFraction = 1.0f;
+    s.fadeInLength = 0.01f;
+    s.fadeInCurve = 0.5f;
+    s.fadeOutStart = 1.0f;
+    s.fadeOutCurve = 1.0f;
+    return s;
+}
+
 void renderAt (wexel::ConvolverEngine& engine, float pitch)
 {
-    engine.setParameters (1.0f, pitch, 0.0f, 1.0f, 0.01f, 0.5f, 1.0f, 1.0f, true, 20000.0f, 0.707f, 20000.0f);
+    engine.setParameters (renderSettingsAt (pitch), true);
     settle (engine);
 }
 
@@ -294,9 +309,9 @@ void memory (benchmark::State& state)
         engine->loadImpulseResponse (wav.getData(), wav.getSize(), hostRate, (double) blockSize, -1.0f);
         peak = heapInUse() - before;
 
-        engine->setParameters (1.0f, 0.5f, 0.0f, 1.0f, 0.01f, 0.5f, 1.0f, 1.0f, true, 20000.0f, 0.707f, 20000.0f);
+        engine->setParameters (renderSettingsAt (0.5f), true);
         juce::AudioBuffer<float> block (2, blockSize);
-        for (int i = 0; i < 100000 && ! (engine->state.load() == -1 && ! engine->isThreadRunning() && engine->restartCountdown.load() == wexel::ConvolverEngine::noRestart); ++i)
+        for (int i = 0; i < 100000 && ! (engine->state.load() == wexel::ConvolverEngine::steady && ! engine->isThreadRunning() && engine->restartCountdown.load() == wexel::ConvolverEngine::noRestart); ++i)
         {
             block.clear();
             engine->process (block, blockSize);

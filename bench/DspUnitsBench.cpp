@@ -161,7 +161,7 @@ void syncedLfoTriangle (benchmark::State& state)
 {
     SyncedLfo lfo;
     lfo.prepare (sampleRate);
-    lfo.setWaveform (1);
+    lfo.setWaveform (SyncedLfo::triangle);
     lfo.setRate (4.0);
     runPerSample (state, [&] (float)
                   { return lfo.tick(); });
@@ -183,7 +183,7 @@ BENCHMARK (juceOscillatorSine);
 void shapeLfoWobble (benchmark::State& state)
 {
     ShapeLfo lfo;
-    lfo.setWaveform (8);
+    lfo.setWaveform (ShapeLfo::powerFall);
     lfo.prepare (sampleRate);
     lfo.setRate (0.3);
     runPerSample (state, [&] (float)

@@ -62,12 +62,12 @@ bool apply (QuelvoAudioProcessor& processor, const Settings& settings)
     const auto ready = [&processor]
     {
         const auto set = processor.currentImpulseSet.load();
-        auto steady = processor.setSwitchState == 0 && ! processor.thread2.isThreadRunning();
+        auto steady = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && ! processor.thread2.isThreadRunning();
 
         for (int path = 0; path < 3; ++path)
         {
             auto& engine = processor.engines[(size_t) (2 * path + set)];
-            steady = steady && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
+            steady = steady && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load()
                      && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
         }
 

@@ -26,7 +26,7 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
 
     driveStage.process (left, right, n, drive->ramp);
     inputMeter.update (n, left, right);
-    displayedInputLevel.store (inputMeter.getLevel(), std::memory_order_relaxed);
+    display.inputLevel.store (inputMeter.getLevel(), std::memory_order_relaxed);
 
     mixInStrike (left, right, n);
 
@@ -63,6 +63,8 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
             engines[(size_t) (2 * path + set)].process (pathBuffers[(size_t) path], n);
     }
 
+    publishEngineStates();
+
     const auto trip = tripEnable->isOn();
     const auto gain = (double) pitchGain.load() * 0.98;
     auto& monoRamp = monoEnable->ramp;
@@ -95,11 +97,11 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
     }
 
     for (size_t p = 0; p < 3; ++p)
-        displayedLevels[p].store (levelSmoothers[p].current, std::memory_order_relaxed);
+        display.pathLevels[p].store (levelSmoothers[p].current, std::memory_order_relaxed);
 
-    if (setSwitchState == 1 || setSwitchState == 2)
+    if (setSwitchState == SetSwitchState::fadingOut || setSwitchState == SetSwitchState::loading)
         setFadeOut.process (buffer, n);
-    else if (setSwitchState == 3)
+    else if (setSwitchState == SetSwitchState::fadingIn)
         setFadeIn.process (buffer, n);
 
     tremolos[1].process (left, right, n);
@@ -152,9 +154,17 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
+void QuelvoAudioProcessor::publishEngineStates() noexcept
+{
+    for (size_t i = 0; i < engines.size(); ++i)
+        display.engineStates[i].store (engines[i].state.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    display.impulseSet.store (currentImpulseSet.load (std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void QuelvoAudioProcessor::mixInTripleClick (float* left, float* right, int numSamples) noexcept
 {
-    if (tripleClickRequest.exchange (false, std::memory_order_acq_rel))
+    if (windowState.tripleClickRequest.exchange (false, std::memory_order_acq_rel))
     {
         clickPlayer.rewind();
         clickPlaying = true;
@@ -176,10 +186,10 @@ void QuelvoAudioProcessor::mixInTripleClick (float* left, float* right, int numS
 
 void QuelvoAudioProcessor::mixInStrike (float* left, float* right, int numSamples) noexcept
 {
-    if (strikeRequested.load (std::memory_order_acquire))
+    if (windowState.strikeRequested.load (std::memory_order_acquire))
     {
-        currentStrike = pendingStrike;
-        strikeRequested.store (false, std::memory_order_release);
+        currentStrike = windowState.pendingStrike;
+        windowState.strikeRequested.store (false, std::memory_order_release);
         strikePosition = 0.0;
         strikeActive = true;
     }
@@ -275,9 +285,9 @@ void QuelvoAudioProcessor::processChainVoices (float* left, float* right, int nu
 
         if ((double) k > 0.015)
         {
-            const auto w1 = chainRateLfos[0].getValue (4);
+            const auto w1 = chainRateLfos[0].getValue (WavetableLfo::randomSteps);
             chainGateLfos[0].setRate ((float) ((double) w1 * 4.0 + ((double) e * 6.0 + 0.5)));
-            const auto v = chainGateLfos[0].getValue (3);
+            const auto v = chainGateLfos[0].getValue (WavetableLfo::square);
 
             const auto c = chainPlayer.getNextSample();
             const auto m = c * k * 3.0f;
@@ -294,9 +304,9 @@ void QuelvoAudioProcessor::processChainVoices (float* left, float* right, int nu
             const auto s = y1 + y2;
             d = (float) ((double) s * 0.65 + m2 + (double) s * v * 0.37);
 
-            const auto w2 = chainRateLfos[1].getValue (4);
+            const auto w2 = chainRateLfos[1].getValue (WavetableLfo::randomSteps);
             chainGateLfos[1].setRate (w2 * 4.0f + (e * 9.0f + 3.0f));
-            const auto v2 = chainGateLfos[1].getValue (3);
+            const auto v2 = chainGateLfos[1].getValue (WavetableLfo::square);
 
             const auto noise2 = q * chainNoise.scale * chainNoise.nextValue();
             chainFilters[2].setQ ((double) (0.7f - k * 3.0f) + 0.5);

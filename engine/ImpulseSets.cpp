@@ -2,6 +2,27 @@
 // click-free switch between them, and the two worker threads.
 #include "engine/QuelvoAudioProcessor.h"
 
+namespace
+{
+/** What every engine renders with, for a "Pitch" position and the "Pillow" switch. */
+wexel::RenderSettings pathRenderSettings (float pitchPosition, bool pillowOn) noexcept
+{
+    wexel::RenderSettings s;
+    s.renderGain = 1.0f;
+    s.pitchPosition = pitchPosition;
+    s.startFraction = 0.0f;
+    s.endFraction = pillowOn ? 0.3f : 1.0f;
+    s.fadeInLength = 0.01f;
+    s.fadeInCurve = 0.5f;
+    s.fadeOutStart = pillowOn ? 0.0f : 1.0f;
+    s.fadeOutCurve = pillowOn ? 0.05f : 1.0f;
+    s.filterCutoff = 20000.0f;
+    s.filterResonance = 0.707f;
+    s.onsetCutoff = 20000.0f;
+    return s;
+}
+} // namespace
+
 QuelvoThread1::~QuelvoThread1()
 {
     signalThreadShouldExit();
@@ -64,12 +85,9 @@ void QuelvoAudioProcessor::configureConvolverEngines (bool force)
             break;
     }
 
+    // "Pillow" is read anew for each engine.
     for (auto& engine : engines)
-    {
-        const auto pillowOn = pillow->isOn();
-        engine.setParameters (1.0f, pitchPosition, 0.0f, pillowOn ? 0.3f : 1.0f, 0.01f, 0.5f,
-                              pillowOn ? 0.0f : 1.0f, pillowOn ? 0.05f : 1.0f, force, 20000.0f, 0.707f, 20000.0f);
-    }
+        engine.setParameters (pathRenderSettings (pitchPosition, pillow->isOn()), force);
 }
 
 void QuelvoAudioProcessor::updateImpulseSetSwitch()
@@ -90,15 +108,15 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
 
     switch (setSwitchState)
     {
-        case 0:
+        case SetSwitchState::idle:
             if (want != current && ! currentSetBusy())
             {
                 setFadeOut.restart();
-                setSwitchState = 1;
+                setSwitchState = SetSwitchState::fadingOut;
             }
             break;
 
-        case 1:
+        case SetSwitchState::fadingOut:
             if (setFadeOut.isFinished() && ! thread1.isThreadRunning() && ! currentSetBusy())
             {
                 for (int path = 0; path < 3; ++path)
@@ -111,25 +129,21 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
                     engines[(size_t) (2 * path + next)].markUnloaded();
 
                 thread1.startThread();
-                setSwitchState = 2;
+                setSwitchState = SetSwitchState::loading;
             }
             break;
 
-        case 2:
+        case SetSwitchState::loading:
             if (! thread1.isThreadRunning() && ! currentSetBusy())
             {
                 setFadeIn.restart();
-                setSwitchState = 3;
+                setSwitchState = SetSwitchState::fadingIn;
             }
             break;
 
-        case 3:
+        case SetSwitchState::fadingIn:
             if (setFadeIn.isFinished())
-                setSwitchState = 0;
-            break;
-
-        default:
-            setSwitchState = 0;
+                setSwitchState = SetSwitchState::idle;
             break;
     }
 }
@@ -150,7 +164,7 @@ void QuelvoAudioProcessor::reset()
         engines[(size_t) (2 * path + set)].resetConvolvers();
 
     setFadeIn.restart();
-    setSwitchState = 0;
+    setSwitchState = SetSwitchState::idle;
 }
 
 void QuelvoAudioProcessor::updatePictureIndex()
@@ -161,5 +175,5 @@ void QuelvoAudioProcessor::updatePictureIndex()
         { { 1, 5 }, { 4, 7 } },
     };
 
-    pictureIndex.store (indexFor[chain1->isOn() ? 1 : 0][chain2->isOn() ? 1 : 0][pillow->isOn() ? 1 : 0], std::memory_order_relaxed);
+    display.pictureIndex.store (indexFor[chain1->isOn() ? 1 : 0][chain2->isOn() ? 1 : 0][pillow->isOn() ? 1 : 0], std::memory_order_relaxed);
 }

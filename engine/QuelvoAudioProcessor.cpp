@@ -4,6 +4,49 @@
 
 #include <BinaryData.h>
 
+//==============================================================================
+AudioDisplay::AudioDisplay() noexcept
+{
+    for (auto& state : engineStates)
+        state.store (wexel::ConvolverEngine::steady, std::memory_order_relaxed);
+}
+
+float AudioDisplay::getPathLevel (int path) const noexcept
+{
+    return pathLevels[(size_t) juce::jlimit (0, numPaths - 1, path)].load (std::memory_order_relaxed);
+}
+
+wexel::ConvolverEngine::State AudioDisplay::getEngineState (int engine) const noexcept
+{
+    return engineStates[(size_t) juce::jlimit (0, numEngines - 1, engine)].load (std::memory_order_relaxed);
+}
+
+bool AudioDisplay::isPathLoading (int path) const noexcept
+{
+    return getEngineState (2 * juce::jlimit (0, numPaths - 1, path) + getImpulseSet()) != wexel::ConvolverEngine::steady;
+}
+
+//==============================================================================
+namespace
+{
+juce::SpinLock newsEndpointLock;
+std::optional<juce::String> newsEndpointOverride;
+} // namespace
+
+void QuelvoAudioProcessor::overrideNewsEndpoint (const juce::String& endpoint)
+{
+    const juce::SpinLock::ScopedLockType lock (newsEndpointLock);
+    newsEndpointOverride = endpoint;
+}
+
+std::optional<juce::String> QuelvoAudioProcessor::getNewsEndpointOverride()
+{
+    const juce::SpinLock::ScopedLockType lock (newsEndpointLock);
+    return newsEndpointOverride;
+}
+
+//==============================================================================
+
 QuelvoAudioProcessor::QuelvoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -13,7 +56,7 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
     setBypassed (false);
     loadGlobalSettings();
 
-    howlFilter.setType (2);
+    howlFilter.setType (BiquadFilter::bandPass);
     howlFilter.setFrequency (2500.0);
 
     const double chainFrequencies[] = { 500.0, 1500.0, 5000.0 };
@@ -21,7 +64,7 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
 
     for (size_t i = 0; i < chainFilters.size(); ++i)
     {
-        chainFilters[i].setType (2);
+        chainFilters[i].setType (BiquadFilter::bandPass);
         chainFilters[i].setFrequency (chainFrequencies[i]);
         chainFilters[i].setQ (chainQs[i]);
     }
@@ -33,23 +76,23 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
     chainGateLfos[1].setRate (9.5f);
     chainRateLfos[0].setRate (1.0f);
     chainRateLfos[1].setRate (1.5f);
-    howlWobble.setWaveform (8);
+    howlWobble.setWaveform (ShapeLfo::powerFall);
 
     const double peakFrequencies[] = { 440.0, 500.0, 710.0 };
     const double peakGains[] = { -14.0, -17.0, -12.0 };
 
     for (size_t i = 0; i < peakFilters.size(); ++i)
     {
-        peakFilters[i].setType (4);
+        peakFilters[i].setType (BiquadFilter::peak);
         peakFilters[i].setQ (10.0);
         peakFilters[i].setFrequency (peakFrequencies[i]);
         peakFilters[i].setGain (peakGains[i]);
         peakFilters[i].jumpToTargets();
     }
 
-    driveSettings.push_back ({ 0, 1, 0.47f, 0.19f, 0.49f, 1.0f, true });
-    driveStage.setModeA (2);
-    driveStage.setModeB (2);
+    driveSettings.push_back ({ ShaperKind::tanh, ShaperKind::sinh, 0.47f, 0.19f, 0.49f, 1.0f, true });
+    driveStage.setModeA (ShaperKind::sineIntoTanh);
+    driveStage.setModeB (ShaperKind::sineIntoTanh);
     driveStage.setAmountA (0.83f, false);
     driveStage.setAmountB (0.64f, false);
     driveStage.setBalance (0.72f);
@@ -106,11 +149,11 @@ void QuelvoAudioProcessor::stopWorkerThreads()
 bool QuelvoAudioProcessor::requestStrike (const StrikeRequest& request)
 {
     // The request is written only while the audio thread is not reading it.
-    if (strikeRequested.load (std::memory_order_acquire))
+    if (windowState.strikeRequested.load (std::memory_order_acquire))
         return false;
 
-    pendingStrike = request;
-    strikeRequested.store (true, std::memory_order_release);
+    windowState.pendingStrike = request;
+    windowState.strikeRequested.store (true, std::memory_order_release);
     return true;
 }
 
@@ -157,7 +200,7 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     for (auto& lfo : tripLfos)
     {
         lfo.prepare (rate);
-        lfo.setWaveform (1);
+        lfo.setWaveform (SyncedLfo::triangle);
     }
 
     for (auto& smoother : levelSmoothers)
@@ -197,6 +240,7 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     reset();
     updateParameters();
     parametersChanged.exchange (false);
+    publishEngineStates();
 }
 
 void QuelvoAudioProcessor::resizeBuffers (int numSamples)
@@ -222,7 +266,7 @@ void QuelvoAudioProcessor::loadGlobalSettings()
     if (brightness != 0.0f || contrast != 0.0f)
         sharedData->setBrightnessContrast (brightness, contrast, nullptr);
 
-    caseSoundEnabled = globalSettings.getPluginBool (SettingsKeys::caseSound);
+    windowState.caseSoundEnabled = globalSettings.getPluginBool (SettingsKeys::caseSound);
     setTailBlockSize (globalSettings.getPluginInt (SettingsKeys::tailBlockSize));
 }
 
@@ -232,7 +276,7 @@ bool QuelvoAudioProcessor::saveGlobalSettings()
     globalSettings.setPluginDouble (SettingsKeys::windowSize, juce::jlimit (0.5, 2.0, guiScale));
     globalSettings.setPluginDouble (SettingsKeys::brightness, brightness);
     globalSettings.setPluginDouble (SettingsKeys::contrast, contrast);
-    globalSettings.setPluginInt (SettingsKeys::caseSound, caseSoundEnabled ? 1 : 0);
+    globalSettings.setPluginInt (SettingsKeys::caseSound, windowState.caseSoundEnabled ? 1 : 0);
     globalSettings.setPluginInt (SettingsKeys::tailBlockSize, tailBlockSize);
     return globalSettings.savePluginSettings();
 }

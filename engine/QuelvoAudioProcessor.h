@@ -15,6 +15,15 @@
 #include "engine/dsp/Modulation.h"
 
 #include <array>
+#include <optional>
+
+namespace wexel
+{
+// Held by the processor through owning pointers, so that this header includes neither the
+// editor's nor the news headers (see "The window's side" below).
+class WexelLookAndFeel;
+class PluginNotifications;
+} // namespace wexel
 
 /** A strike of the instrument's case that the window asks the audio thread to play. */
 struct StrikeRequest
@@ -25,12 +34,100 @@ struct StrikeRequest
     double randomOffset = 0.0;
 };
 
-/** The effect processor: one per plug-in instance. */
+/** What the audio thread publishes for the window.
+
+    Each value is one word that the audio thread stores and the window loads, both with relaxed
+    order: the window only shows them, a value one refresh late is fine, and the audio thread
+    never waits for a reader. Nothing in the processor reads these back.
+*/
+struct AudioDisplay
+{
+    AudioDisplay() noexcept;
+
+    static constexpr int numPaths = 3;
+    static constexpr int numEngines = 6;
+
+    /** The levels of the Mono, Stereo and Resonate paths as "Trip" moves them. */
+    float getPathLevel (int path) const noexcept;
+    /** The level after the drive stage, 0..1. */
+    float getInputLevel() const noexcept { return inputLevel.load (std::memory_order_relaxed); }
+    /** Which instrument picture to show, 0..7. */
+    int getPictureIndex() const noexcept { return pictureIndex.load (std::memory_order_relaxed); }
+    /** The impulse set the paths play, 0 or 1. */
+    int getImpulseSet() const noexcept { return impulseSet.load (std::memory_order_relaxed); }
+    /** The switching state of engine 2 x path + set. */
+    wexel::ConvolverEngine::State getEngineState (int engine) const noexcept;
+    /** True while the path's engine in the current set is switching its impulse response. */
+    bool isPathLoading (int path) const noexcept;
+
+    std::array<std::atomic<float>, numPaths> pathLevels {};
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<int> pictureIndex { 0 };
+    std::atomic<int> impulseSet { 0 };
+    std::array<std::atomic<wexel::ConvolverEngine::State>, numEngines> engineStates;
+};
+
+/** What the window writes and the processor keeps, so that it outlives every editor.
+
+    The flags are handed to the audio thread: the window raises a request with release order
+    after writing what it carries, the audio thread takes it with acquire order; only the audio
+    thread touches the sounds' play state. The window raises them through the processor's
+    named calls (requestStrike, requestTripleClick).
+*/
+struct WindowState
+{
+    /** Whether clicks on the instrument picture play the strike sounds ("Case Sound"). */
+    std::atomic<bool> caseSoundEnabled { true };
+
+    /** The strike that requestStrike hands over, and its flag. */
+    StrikeRequest pendingStrike;
+    std::atomic<bool> strikeRequested { false };
+
+    /** Raised by requestTripleClick: the audio thread rewinds and plays the triple-click sound. */
+    std::atomic<bool> tripleClickRequest { false };
+
+    /** The creeping offset of the loading bar's animation; the window alone reads and writes
+        it, so the animation continues across editor windows. */
+    double loadingProgressOffset = 0.0;
+};
+
+/** The effect processor: one per plug-in instance.
+
+    The window's side. The editor and its window use only:
+    - the parameter objects (the 22 pointers below), never a DSP member;
+    - `display`, what the audio thread publishes (levels, picture, impulse set, engine states);
+    - `windowState`, and the base's members that the window writes and that outlive it, all on
+      the message thread: guiScale, brightness, contrast, leftHandedMouse, accelerateGui, and,
+      through the calls that take presetStateLock, the current preset file and the lock list
+      (getCurrentPresetFile, setCurrentPresetFile, getLockedParameters, setLockedParameters);
+    - named calls: requestStrike, requestTripleClick, loadPresetFile, savePresetFile,
+      copySettingsToClipboard, pasteSettingsFromClipboard, setTailBlockSize, getTailBlockSize,
+      saveGlobalSettings, and `sharedData` for the pictures;
+    - each engine as a juce::ChangeBroadcaster (engines[i]), to listen to, nothing else.
+
+    The look-and-feel (wexel::WexelLookAndFeel) and the news fetcher (wexel::PluginNotifications)
+    are held through owning pointers to the classes declared above, so this header stays free of
+    editor and news headers. They take their places in the members after tailBlockSize and
+    before sharedData: `notifications` first, made in the constructor's initialiser list, then
+    `lookAndFeel`, made in the constructor body right after loadGlobalSettings; the destructor
+    (defined where both classes are complete) lets them go in reverse: sharedData, then the
+    look-and-feel, then the fetcher. The news check is the constructor's last step. The news
+    endpoint reaches the fetcher through getNewsEndpointOverride, so that tests never download.
+*/
 class QuelvoAudioProcessor : public WexelProcessor
 {
 public:
     QuelvoAudioProcessor();
     ~QuelvoAudioProcessor() override;
+
+    //==============================================================================
+    /** The news seam: from this call on, every new processor's news fetcher uses this endpoint
+        in place of the built-in one; an empty text means that no fetcher ever downloads. A test
+        binary calls it once, before it makes any processor. Safe on any thread. */
+    static void overrideNewsEndpoint (const juce::String& endpoint);
+
+    /** The endpoint set by overrideNewsEndpoint, or nothing when none was set. */
+    static std::optional<juce::String> getNewsEndpointOverride();
 
     //==============================================================================
     void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
@@ -92,6 +189,9 @@ public:
     /** Hands a strike to the audio thread; false while the previous one has not been taken. */
     bool requestStrike (const StrikeRequest& request);
 
+    /** Asks the audio thread to play the triple-click sound from its start. */
+    void requestTripleClick() noexcept { windowState.tripleClickRequest.store (true, std::memory_order_release); }
+
     /** The strike stage of the chain: takes a pending request and adds the playing strike. */
     void mixInStrike (float* left, float* right, int numSamples) noexcept;
 
@@ -104,6 +204,9 @@ public:
 
     /** Sets the convolution tail block size; 0 or less means the default of 8192. */
     void setTailBlockSize (int newSize);
+
+    /** The tail block size as set; 0 or less means the default. */
+    int getTailBlockSize() const noexcept { return tailBlockSize.load(); }
 
     /** Gives the scratch, dry and path buffers two channels of numSamples without reallocating
         when they are large enough already. */
@@ -140,7 +243,9 @@ public:
     wexel::WexelParameterBool* bypass = nullptr;
 
     //==============================================================================
-    std::atomic<int> pictureIndex { 0 };
+    AudioDisplay display;
+    WindowState windowState;
+
     EnvelopeFollower inputMeter;
     std::array<BiquadFilter, 3> peakFilters;
 
@@ -163,11 +268,19 @@ public:
     QuelvoThread1 thread1 { *this };
     QuelvoThread2 thread2 { *this };
 
-    double loadingProgressOffset = 0.0;
     std::array<juce::AudioBuffer<float>, 3> pathBuffers;
     std::array<wexel::ConvolverEngine, 6> engines;
 
-    int setSwitchState = 0;
+    /** The steps of the click-free switch between the two impulse sets (audio thread). */
+    enum class SetSwitchState
+    {
+        idle,
+        fadingOut, // the paths fade out before the switch
+        loading, // QuelvoThread1 loads the new set; the paths stay silent
+        fadingIn
+    };
+
+    SetSwitchState setSwitchState = SetSwitchState::idle;
     std::atomic<int> currentImpulseSet { 0 };
     GainRamp setFadeIn, setFadeOut;
 
@@ -181,32 +294,27 @@ public:
     std::array<VibratoUnit, 2> vibratos;
     chunkware_simple::SimpleComp compressor;
 
-    std::atomic<bool> caseSoundEnabled { true };
     std::array<juce::AudioBuffer<float>, 6> strikeBuffers;
     double strikeBaseSpeed = 1.0;
-    StrikeRequest pendingStrike;
-    std::atomic<bool> strikeRequested { false };
     StrikeRequest currentStrike; // audio thread only, as are the two below
     bool strikeActive = false;
     double strikePosition = 0.0;
     std::array<std::unique_ptr<juce::AudioFormatReader>, 6> strikeReaders;
     juce::OggVorbisAudioFormat oggFormat;
 
-    std::atomic<bool> tripleClickRequest { false };
     bool clickPlaying = false;
     wexel::Playback clickPlayer;
 
     std::atomic<int> tailBlockSize { 0 };
-
-    // What the window shows of the audio thread's work, one word each.
-    std::array<std::atomic<float>, 3> displayedLevels {};
-    std::atomic<float> displayedInputLevel { 0.0f };
 
     /** The process-wide impulse responses and pictures; the last member, so that it is taken
         after every other member is built and released first. */
     std::shared_ptr<SharedData> sharedData { SharedData::getInstance() };
 
 private:
+    /** Stores the engines' states and the current impulse set into display (audio thread). */
+    void publishEngineStates() noexcept;
+
     void mixInTripleClick (float* left, float* right, int numSamples) noexcept;
     void processHowlVoice (float* left, float* right, int numSamples) noexcept;
     void processChainVoices (float* left, float* right, int numSamples) noexcept;

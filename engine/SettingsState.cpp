@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr const char* versionText = "1.2.0";
+constexpr const char* versionText = JucePlugin_VersionString;
 } // namespace
 
 bool QuelvoAudioProcessor::isSettingsElement (const juce::XmlElement& element) const

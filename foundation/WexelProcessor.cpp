@@ -41,3 +41,28 @@ void WexelProcessor::setBypassed (bool shouldBypass)
         bypassFades.dryOut.restart();
     }
 }
+
+juce::String WexelProcessor::getCurrentPresetFile() const
+{
+    const juce::ScopedLock lock (presetStateLock);
+    return currentPresetFile;
+}
+
+void WexelProcessor::setCurrentPresetFile (const juce::String& path)
+{
+    const juce::ScopedLock lock (presetStateLock);
+    currentPresetFile = path;
+}
+
+juce::StringArray WexelProcessor::getLockedParameters() const
+{
+    const juce::ScopedLock lock (presetStateLock);
+    return lockedParameters;
+}
+
+void WexelProcessor::setLockedParameters (const juce::StringArray& names)
+{
+    const juce::ScopedLock lock (presetStateLock);
+    lockedParameters = names;
+    lockedParametersText = names.joinIntoString ("|");
+}

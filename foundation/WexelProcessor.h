@@ -38,16 +38,33 @@ public:
     bool bypassed = false;
     bool fullyBypassed = false;
 
-    /** Guards currentPresetFile, lockedParameters and lockedParametersText, which the window
-        and the host's state calls both touch. */
-    juce::CriticalSection presetStateLock;
-    juce::String currentPresetFile;
+    //==============================================================================
+    /** The current preset file's full path (or its initial name), under presetStateLock. */
+    juce::String getCurrentPresetFile() const;
+    void setCurrentPresetFile (const juce::String& path);
 
+    /** The parameter-lock list, under presetStateLock. */
+    juce::StringArray getLockedParameters() const;
+    /** Replaces the list and its "|"-joined text, which the host state stores. */
+    void setLockedParameters (const juce::StringArray& names);
+
+    //==============================================================================
+    // What the window writes and the processor keeps across editors. The five values below
+    // belong to the message thread; the preset file and the lock list are also read and
+    // written by the host's state calls, so both sides hold presetStateLock for them.
     double guiScale = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
+    bool leftHandedMouse = false;
+    bool accelerateGui = false;
+
+    /** Guards currentPresetFile, lockedParameters and lockedParametersText. */
+    juce::CriticalSection presetStateLock;
+    juce::String currentPresetFile;
     juce::StringArray lockedParameters;
     juce::String lockedParametersText;
+
+    //==============================================================================
 
     double sampleRate = 44100.0;
     int blockSize = 256;
@@ -58,8 +75,6 @@ public:
 
     std::atomic<bool> parametersChanged { false };
     int refreshIntervalMs = 55;
-    bool leftHandedMouse = false;
-    bool accelerateGui = false;
 
     GlobalSettings globalSettings;
     juce::Random random;

@@ -183,7 +183,7 @@ bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, do
 
     progress = 1.0;
     hostSampleRate = newHostSampleRate;
-    state = -1;
+    state = steady;
 
     progress = 2.0;
     irChannels = buffer.getNumChannels();
@@ -333,7 +333,7 @@ void ConvolverEngine::takePendingPair() noexcept
         fadeIn.gain = fadeIn.floor;
         fadeOut.fadingOut = true;
         fadeOut.gain = 1.0f;
-        state = -1;
+        state = steady;
     }
 }
 
@@ -347,19 +347,21 @@ void ConvolverEngine::resetActivePair() noexcept
 }
 
 //==============================================================================
-void ConvolverEngine::setParameters (float renderGain, float pitchPosition, float startFraction, float endFraction, float fadeInLength, float fadeInCurve, float fadeOutStart, float fadeOutCurve, bool force, float filterCutoff, float filterResonance, float onsetCutoff)
+void ConvolverEngine::setParameters (const RenderSettings& requested, bool force)
 {
     if (! loaded.load())
         return;
+
+    const auto& r = requested;
 
     {
         const juce::ScopedLock sl (settingsLock);
         auto& s = settings;
 
-        const auto unchanged = s.renderGain == renderGain && s.pitchPosition == pitchPosition
-                               && s.startFraction == startFraction && s.endFraction == endFraction
-                               && s.fadeInLength == fadeInLength && s.fadeInCurve == fadeInCurve
-                               && s.fadeOutStart == fadeOutStart && s.fadeOutCurve == fadeOutCurve
+        const auto unchanged = s.renderGain == r.renderGain && s.pitchPosition == r.pitchPosition
+                               && s.startFraction == r.startFraction && s.endFraction == r.endFraction
+                               && s.fadeInLength == r.fadeInLength && s.fadeInCurve == r.fadeInCurve
+                               && s.fadeOutStart == r.fadeOutStart && s.fadeOutCurve == r.fadeOutCurve
                                && ! s.reverse && ! s.invert && ! s.filterOn && ! s.onsetFilterOn;
 
         if (! force && unchanged)
@@ -370,17 +372,17 @@ void ConvolverEngine::setParameters (float renderGain, float pitchPosition, floa
             return;
         }
 
-        s.renderGain = renderGain;
-        s.pitchPosition = pitchPosition;
-        s.startFraction = startFraction;
-        s.endFraction = endFraction;
-        s.fadeInLength = fadeInLength;
-        s.fadeInCurve = fadeInCurve;
-        s.fadeOutStart = fadeOutStart;
-        s.fadeOutCurve = fadeOutCurve;
-        s.filterCutoff = filterCutoff;
-        s.filterResonance = filterResonance;
-        s.onsetCutoff = onsetCutoff;
+        s.renderGain = r.renderGain;
+        s.pitchPosition = r.pitchPosition;
+        s.startFraction = r.startFraction;
+        s.endFraction = r.endFraction;
+        s.fadeInLength = r.fadeInLength;
+        s.fadeInCurve = r.fadeInCurve;
+        s.fadeOutStart = r.fadeOutStart;
+        s.fadeOutCurve = r.fadeOutCurve;
+        s.filterCutoff = r.filterCutoff;
+        s.filterResonance = r.filterResonance;
+        s.onsetCutoff = r.onsetCutoff;
         changeOwed = true;
 
         s.reverse = false;
@@ -391,10 +393,10 @@ void ConvolverEngine::setParameters (float renderGain, float pitchPosition, floa
         s.onsetLength = 100;
     }
 
-    fades.set (fadeInLength, fadeInCurve, fadeOutStart, fadeOutCurve, 80.0f);
+    fades.set (r.fadeInLength, r.fadeInCurve, r.fadeOutStart, r.fadeOutCurve, 80.0f);
 
     const auto rate = hostSampleRate.load();
-    auto countdown = pitchPosition < 0.5f ? (int) (rate * 0.016) : (int) (rate * 0.01);
+    auto countdown = r.pitchPosition < 0.5f ? (int) (rate * 0.016) : (int) (rate * 0.01);
     if (isThreadRunning())
         countdown += (int) (rate * 0.5);
 
@@ -432,7 +434,7 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     if (resetRequested.exchange (false))
     {
         resetActivePair();
-        state = -1;
+        state = steady;
     }
 
     stepState (doneAtStart);
@@ -471,9 +473,9 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     }
 
     const auto current = state.load();
-    if (current == 3)
+    if (current == fadingIn)
         fadeIn.process (buffer, numSamples);
-    else if (current == 1 || current == 2)
+    else if (current == fadingOut || current == rendering)
         fadeOut.process (buffer, numSamples);
 
     stepRestartCountdown (numSamples);
@@ -483,39 +485,39 @@ void ConvolverEngine::stepState (bool done)
 {
     switch (state.load())
     {
-        case 0:
+        case restartRequested:
             if (isThreadRunning())
                 stopRender (stopLimitOnRestartMs);
 
             fadeOut.restart();
-            state = 1;
+            state = fadingOut;
             break;
 
-        case 1:
+        case fadingOut:
             if (fadeOut.isFinished() && ! isThreadRunning())
             {
                 resetActivePair();
                 renderDone = false;
                 timerTicks = 0;
                 startThread (juce::Thread::Priority::highest);
-                state = 2;
+                state = rendering;
             }
             break;
 
-        case 2:
+        case rendering:
             if (done && ! isThreadRunning())
             {
                 fadeIn.restart();
-                state = 3;
+                state = fadingIn;
             }
             break;
 
-        case 3:
+        case fadingIn:
             if (fadeIn.isFinished())
-                state = -1;
+                state = steady;
             break;
 
-        default:
+        case steady:
             break;
     }
 }
@@ -526,7 +528,7 @@ void ConvolverEngine::stepRestartCountdown (int numSamples)
 
     if (countdown > 0)
     {
-        if (state.load() == -1)
+        if (state.load() == steady)
             restartCountdown.fetch_sub (numSamples);
 
         return;
@@ -543,7 +545,7 @@ void ConvolverEngine::stepRestartCountdown (int numSamples)
     }
     else
     {
-        state = 0;
+        state = restartRequested;
     }
 }
 
@@ -589,9 +591,9 @@ void ConvolverEngine::timerCallback()
 {
     if (timerTicks.load() >= 2)
     {
-        if (state.load() == -1)
+        if (state.load() == steady)
         {
-            state = 0;
+            state = restartRequested;
             stopTimer();
             ++timerTicks;
         }

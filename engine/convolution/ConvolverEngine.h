@@ -47,8 +47,13 @@ public:
     /** Prepares an already decoded impulse response at its own rate (see loadImpulseResponse). */
     void prepareImpulseResponse (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate, double blockSize, float gain);
 
-    /** Sets the render parameters; a change (or force) arms a re-render once audio is steady. */
-    void setParameters (float renderGain, float pitchPosition, float startFraction, float endFraction, float fadeInLength, float fadeInCurve, float fadeOutStart, float fadeOutCurve, bool force, float filterCutoff, float filterResonance, float onsetCutoff);
+    /** Sets the render parameters; a change (or force) arms a re-render once audio is steady.
+
+        Takes the eight render parameters and the three filter frequencies of the record. The
+        render options (reverse, invert and the two filters) are switched off by every call,
+        whatever the record holds.
+    */
+    void setParameters (const RenderSettings& requested, bool force);
 
     /** Convolves channels 0 and 1 of the buffer in place (audio thread). */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
@@ -83,8 +88,19 @@ public:
     /** Samples of steady audio left before a re-render begins; noRestart when none is armed. */
     std::atomic<int> restartCountdown { noRestart };
 
-    /** -1 steady, 0 restart requested, 1 fading out, 2 rendering (silent), 3 fading in. */
-    std::atomic<int> state { -1 };
+    /** Where the audio step is in switching from one impulse response to the next. */
+    enum State : int
+    {
+        steady = -1,
+        restartRequested = 0,
+        fadingOut = 1,
+        rendering = 2, // silent
+        fadingIn = 3
+    };
+
+    /** One word, so that the window can load it without a lock; anything but steady means
+        the engine is switching its impulse response. */
+    std::atomic<State> state { steady };
 
     /** Held by a load or a render for its whole length; other code only reads it. */
     std::atomic<bool> busy { false };

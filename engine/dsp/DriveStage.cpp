@@ -26,15 +26,15 @@ float fastTanh (float x) noexcept
 //==============================================================================
 double DriveStage::amountFor (int kind, float value, bool shaperA) noexcept
 {
-    if (kind <= 1)
+    if (kind <= (int) ShaperKind::sinh)
         return (double) (value * 20.0f) + 0.1;
 
     const auto v = (double) value;
 
-    if (kind == 2)
+    if (kind == (int) ShaperKind::sineIntoTanh)
         return v * v * 20.0 + 1.0;
 
-    if (kind == 3)
+    if (kind == (int) ShaperKind::linear)
         return v * v * 10.0 + 1.0;
 
     return v * 19.0 + (shaperA ? 2.0 : 1.0);
@@ -47,19 +47,19 @@ float DriveStage::shape (int kind, double x, double amount, double scale) noexce
 
     const auto u = x * amount;
 
-    switch (kind)
+    switch (static_cast<ShaperKind> (kind))
     {
-        case 0:
+        case ShaperKind::tanh:
             return (float) (fastTanh (u) * scale);
-        case 1:
+        case ShaperKind::sinh:
             return (float) (std::sinh (u) * scale);
-        case 2:
+        case ShaperKind::sineIntoTanh:
             return (float) (fastTanh (std::sin (u) * scale) * 1.31303528549933);
-        case 3:
+        case ShaperKind::linear:
             return (float) (u * scale);
-        case 4:
+        case ShaperKind::floor:
             return (float) (std::floor (u) * scale);
-        case 5:
+        case ShaperKind::nearestInteger:
             return (float) (std::round (u) * scale);
         default:
             return (float) x;
@@ -73,24 +73,24 @@ double DriveStage::normaliser (int kind, double amount) noexcept
 
     double n;
 
-    switch (kind)
+    switch (static_cast<ShaperKind> (kind))
     {
-        case 0:
+        case ShaperKind::tanh:
             n = fastTanh (amount);
             break;
-        case 1:
+        case ShaperKind::sinh:
             n = std::sinh (amount);
             break;
-        case 2:
+        case ShaperKind::sineIntoTanh:
             n = std::sin (amount);
             break;
-        case 3:
+        case ShaperKind::linear:
             n = 1.0;
             break;
-        case 4:
+        case ShaperKind::floor:
             n = std::floor (amount);
             break;
-        case 5:
+        case ShaperKind::nearestInteger:
             n = std::round (amount);
             break;
         default:
@@ -118,9 +118,9 @@ void DriveStage::jumpAll() noexcept
 
 void DriveStage::applySettings (const DriveSettings& settings) noexcept
 {
-    modeA = settings.modeA;
+    modeA = (int) settings.modeA;
     jumpAll();
-    modeB = settings.modeB;
+    modeB = (int) settings.modeB;
     amountA.setTarget ((float) amountFor (modeA, settings.amountA, true));
     amountB.setTarget ((float) amountFor (modeB, settings.amountB, false));
     mixB.setTarget (1.0f - settings.balance);
@@ -152,15 +152,15 @@ void DriveStage::setLevel (float value, bool jump) noexcept
         level.snap();
 }
 
-void DriveStage::setModeA (int mode) noexcept
+void DriveStage::setModeA (ShaperKind mode) noexcept
 {
-    modeA = mode;
+    modeA = (int) mode;
     jumpAll();
 }
 
-void DriveStage::setModeB (int mode) noexcept
+void DriveStage::setModeB (ShaperKind mode) noexcept
 {
-    modeB = mode;
+    modeB = (int) mode;
     jumpAll();
 }
 

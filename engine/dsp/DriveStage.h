@@ -8,11 +8,23 @@ double fastTanh (double x) noexcept;
 /** The single-precision form: x squared in float, the rest in double. */
 float fastTanh (float x) noexcept;
 
+/** The kinds of shaper a DriveStage runs; each is normalised by its own value at the amount so
+    that an input of 1 comes out near 1. */
+enum class ShaperKind : int
+{
+    tanh = 0,
+    sinh,
+    sineIntoTanh,
+    linear,
+    floor,
+    nearestInteger
+};
+
 /** One drive setting of the plug-in: two shapers, their amounts, balance, level and blend mode. */
 struct DriveSettings
 {
-    int modeA = 0;
-    int modeB = 1;
+    ShaperKind modeA = ShaperKind::tanh;
+    ShaperKind modeB = ShaperKind::sinh;
     float amountA = 0.47f;
     float amountB = 0.19f;
     float balance = 0.49f; // weight of shaper A
@@ -23,8 +35,8 @@ struct DriveSettings
 /** A stereo waveshaper of two shapers of selectable kind, blended in parallel or split at a
     threshold, and faded in against the dry signal by the drive amount.
 
-    Shaper kinds: 0 tanh, 1 sinh, 2 sine into tanh, 3 linear, 4 floor, 5 nearest integer; each is
-    normalised by its own value at the amount so that an input of 1 comes out near 1.
+    The shapers' kinds are ShaperKind values; the static helpers take them as their integer codes,
+    so that a table of kinds can be walked.
 */
 class DriveStage
 {
@@ -67,8 +79,8 @@ public:
     void setAmountB (float value, bool jump) noexcept;
     void setBalance (float value) noexcept { mixB.setTarget (1.0f - value); }
     void setLevel (float value, bool jump) noexcept;
-    void setModeA (int mode) noexcept;
-    void setModeB (int mode) noexcept;
+    void setModeA (ShaperKind mode) noexcept;
+    void setModeB (ShaperKind mode) noexcept;
     void setParallel (bool shouldBeParallel) noexcept { parallel = shouldBeParallel; }
 
     /** The amount that a 0..1 setting gives shaper A or B of a kind. */

@@ -50,7 +50,7 @@ void BiquadFilter::setGain (double dB) noexcept
     gainGlide.setTarget (dB);
 }
 
-void BiquadFilter::setType (int newType) noexcept
+void BiquadFilter::setType (Type newType) noexcept
 {
     type = newType;
     design();

@@ -37,8 +37,8 @@ public:
     void setQ (double q) noexcept;
     /** Gain in dB for the peak and shelf types; glides there. */
     void setGain (double dB) noexcept;
-    /** One of Type; another value keeps the coefficients it has. */
-    void setType (int newType) noexcept;
+    /** A type outside Type keeps the coefficients the filter has. */
+    void setType (Type newType) noexcept;
 
     /** Ends every glide at its target and designs for the targets at once. */
     void jumpToTargets() noexcept;

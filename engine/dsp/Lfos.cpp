@@ -124,7 +124,7 @@ void WavetableLfo::stepPhase (bool isTick, bool rebuildOnWrap) noexcept
     }
 }
 
-float WavetableLfo::getValue (int table) noexcept
+float WavetableLfo::getValue (Table table) noexcept
 {
     stepPhase (false, table == randomSteps);
 
@@ -197,10 +197,10 @@ double PhaseOscillator::advance (bool synced) noexcept
 
     switch (waveform)
     {
-        case 9:
+        case Waveform::randomLevels:
             w = randomHold (synced);
             break;
-        case 10:
+        case Waveform::randomShapes:
             w = synced ? randomShape() : noiseSine();
             break;
         default:
@@ -220,9 +220,9 @@ double PhaseOscillator::shape (int index, double p, float pulseWidth) noexcept
 {
     switch (index)
     {
-        case 0:
+        case Waveform::sine:
             return std::sin (p);
-        case 1:
+        case Waveform::triangle:
         {
             auto c = p + pi / 2.0;
             if (c >= twoPi)
@@ -230,19 +230,19 @@ double PhaseOscillator::shape (int index, double p, float pulseWidth) noexcept
             const auto u = (float) (c / pi);
             return c < pi ? 2.0f * u - 1.0f : 3.0f - 2.0f * u;
         }
-        case 2:
+        case Waveform::rampUp:
             return (float) (p / pi) - 1.0f;
-        case 3:
+        case Waveform::rampDown:
             return (float) (-p / pi) + 1.0f;
-        case 4:
+        case Waveform::pulse:
             return (double) pulseWidth * twoPi > p ? 1.0 : -1.0;
-        case 5:
+        case Waveform::halfCosineUp:
             return std::cos (p * 0.5 + (double) juce::MathConstants<float>::pi);
-        case 6:
+        case Waveform::halfCosineDown:
             return std::cos (p * 0.5);
-        case 7:
+        case Waveform::powerRise:
             return (1.0 - std::pow (p + 1.0, -p)) * 2.0 - 1.0;
-        case 8:
+        case Waveform::powerFall:
             return std::pow (p + 1.0, -p) * 2.0 - 1.0;
         default:
             return 0.0;
@@ -251,7 +251,7 @@ double PhaseOscillator::shape (int index, double p, float pulseWidth) noexcept
 
 double PhaseOscillator::randomHold (bool redrawEqual) noexcept
 {
-    const auto s = (int) shape (4, phase, pulseWidth);
+    const auto s = (int) shape (Waveform::pulse, phase, pulseWidth);
 
     if (s != lastSign)
     {
@@ -268,7 +268,7 @@ double PhaseOscillator::randomHold (bool redrawEqual) noexcept
 
 double PhaseOscillator::randomShape() noexcept
 {
-    const auto s = (int) shape (4, phase, pulseWidth);
+    const auto s = (int) shape (Waveform::pulse, phase, pulseWidth);
 
     if (s != lastSign)
     {
@@ -277,7 +277,7 @@ double PhaseOscillator::randomShape() noexcept
         phase = (double) random.nextFloat() * 0.99 * twoPi;
     }
 
-    static constexpr int shapes[] = { 2, 3, 0, 5, 6, 7, 8, 0 };
+    static constexpr Waveform shapes[] = { rampUp, rampDown, sine, halfCosineUp, halfCosineDown, powerRise, powerFall, sine };
     return shapeFilter.processSample (0, shape (shapes[randomShapeIndex], phase, pulseWidth));
 }
 

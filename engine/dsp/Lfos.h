@@ -36,8 +36,8 @@ public:
     /** The output gain glides to this over the prepared 10 ms. */
     void setGain (float target) noexcept { gain.setTarget (target); }
 
-    /** One step of the square (3) or random-step (4) table, in 0..gain. */
-    float getValue (int table) noexcept;
+    /** One step of the square or the random-step table, in 0..gain. */
+    float getValue (Table table) noexcept;
     /** One step of the random-step table, in -gain..gain. */
     float tick() noexcept;
 
@@ -75,7 +75,23 @@ namespace lfo_detail
 class PhaseOscillator
 {
 public:
-    void setWaveform (int index) noexcept { waveform = index; }
+    /** The waveforms, by their codes; a phase p runs over 0..2 pi. */
+    enum Waveform : int
+    {
+        sine = 0,
+        triangle, // 0 at p = 0, 1 at pi/2
+        rampUp, // -1 to 1
+        rampDown, // 1 to -1
+        pulse, // 1 while p < pulseWidth x 2 pi, else -1
+        halfCosineUp, // -cos (p / 2)
+        halfCosineDown, // cos (p / 2)
+        powerRise, // 1 - 2 (p + 1)^-p
+        powerFall, // 2 (p + 1)^-p - 1
+        randomLevels, // a new random level at every edge of the pulse
+        randomShapes // SyncedLfo: a random waveform from a random phase at every edge; ShapeLfo: a noisy sine
+    };
+
+    void setWaveform (Waveform index) noexcept { waveform = index; }
     int getWaveform() const noexcept { return waveform; }
     double getIncrement() const noexcept { return increment; }
     double getRate() const noexcept { return rate; }

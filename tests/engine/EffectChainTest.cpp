@@ -37,7 +37,7 @@ TEST (EffectChain, AtTheDefaultsTheOutputIsTheDryInputPlusTheConvolvedPaths)
     for (int f = 0; f < 3; ++f)
     {
         BiquadFilter filter;
-        filter.setType (4);
+        filter.setType (BiquadFilter::peak);
         filter.setQ (10.0);
         filter.setFrequency (frequencies[f]);
         filter.setGain (gains[f]);
@@ -154,13 +154,13 @@ TEST (EffectChain, AnEmptyBlockChangesNothingButStillStepsTheSwitch)
     juce::MidiBuffer midi;
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    while (processor.setSwitchState == 0 && juce::Time::getMillisecondCounter() < deadline)
+    while (processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && juce::Time::getMillisecondCounter() < deadline)
     {
         processor.processBlock (empty, midi);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    EXPECT_EQ (processor.setSwitchState, 1);
+    EXPECT_EQ (processor.setSwitchState, QuelvoAudioProcessor::SetSwitchState::fadingOut);
 }
 
 TEST (EffectChain, MonoInputsAreProcessedThroughTheScratchBuffer)
@@ -309,7 +309,7 @@ TEST (EffectChain, ThePictureIndexFollowsTheSwitches)
                 set (processor, "Chain2", (float) c2);
                 set (processor, "Pillow", (float) pl);
                 processor.updatePictureIndex();
-                EXPECT_EQ (processor.pictureIndex.load(), expected[c1][c2][pl]) << c1 << c2 << pl;
+                EXPECT_EQ (processor.display.getPictureIndex(), expected[c1][c2][pl]) << c1 << c2 << pl;
             }
 }
 
@@ -322,7 +322,7 @@ TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
 
     set (processor, "Dynamic", 1.0f);
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    std::vector<int> states { processor.setSwitchState };
+    std::vector<QuelvoAudioProcessor::SetSwitchState> states { processor.setSwitchState };
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
@@ -335,7 +335,7 @@ TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
         if (states.size() >= 5)
             break;
 
-        if (processor.setSwitchState == 2)
+        if (processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::loading)
         {
             EXPECT_EQ (processor.currentImpulseSet.load(), 1);
             EXPECT_EQ (audio.getMagnitude (0, block), 0.0f); // silent while the new set loads
@@ -343,7 +343,8 @@ TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
         }
     }
 
-    EXPECT_EQ (states, (std::vector<int> { 0, 1, 2, 3, 0 }));
+    using Step = QuelvoAudioProcessor::SetSwitchState;
+    EXPECT_EQ (states, (std::vector<Step> { Step::idle, Step::fadingOut, Step::loading, Step::fadingIn, Step::idle }));
     EXPECT_TRUE (processor.engines[1].isLoaded());
     EXPECT_TRUE (processor.engines[3].isLoaded());
     EXPECT_TRUE (processor.engines[5].isLoaded());

@@ -40,11 +40,12 @@ TEST (ProcessorStress, AutomationFromAnotherThreadWhileProcessing)
                                     // What the window does meanwhile: strikes, clicks, and reading
                                     // what the audio thread publishes.
                                     processor.requestStrike ({ random.nextInt (6), 1.0f, 0.0f, 0.01 });
-                                    processor.tripleClickRequest.store (random.nextInt (8) == 0, std::memory_order_release);
-                                    juce::ignoreUnused (processor.pictureIndex.load (std::memory_order_relaxed),
-                                                        processor.displayedLevels[0].load (std::memory_order_relaxed),
-                                                        processor.currentImpulseSet.load(),
-                                                        processor.engines[0].state.load());
+                                    if (random.nextInt (8) == 0)
+                                        processor.requestTripleClick();
+                                    juce::ignoreUnused (processor.display.getPictureIndex(),
+                                                        processor.display.getPathLevel (0),
+                                                        processor.display.getImpulseSet(),
+                                                        processor.display.getEngineState (0));
 
                                     std::this_thread::sleep_for (std::chrono::microseconds (300 + random.nextInt (3000)));
                                 } });

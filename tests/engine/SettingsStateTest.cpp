@@ -66,7 +66,7 @@ TEST_F (SettingsStateTest, TheElementListsEveryParameterInHostOrderThenTheVersio
     EXPECT_EQ (element->getStringAttribute ("Mono"), "0.5");
     EXPECT_EQ (element->getStringAttribute ("MonoEnable"), "1.0");
     EXPECT_EQ (element->getStringAttribute ("Bypass"), "1.0");
-    EXPECT_EQ (element->getStringAttribute ("Version"), "1.2.0");
+    EXPECT_EQ (element->getStringAttribute ("Version"), JucePlugin_VersionString);
 }
 
 TEST_F (SettingsStateTest, APresetFileAndTheClipboardTextHaveTheseBytes)

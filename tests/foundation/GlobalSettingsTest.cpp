@@ -69,7 +69,7 @@ TEST_F (GlobalSettingsTest, FileBytesAfterAFirstSaveAndAfterReloadAndSave)
         QuelvoAudioProcessor processor;
         processor.guiScale = 1.25;
         processor.brightness = 0.125f;
-        processor.caseSoundEnabled = false;
+        processor.windowState.caseSoundEnabled = false;
         ASSERT_TRUE (processor.saveGlobalSettings());
     }
 
@@ -218,12 +218,12 @@ TEST_F (GlobalSettingsTest, BooleansFollowTheirFirstCharacter)
 
         QuelvoAudioProcessor processor;
         EXPECT_EQ (processor.leftHandedMouse, expected) << "'" << text << "'";
-        EXPECT_EQ (processor.caseSoundEnabled.load(), expected) << "'" << text << "'";
+        EXPECT_EQ (processor.windowState.caseSoundEnabled.load(), expected) << "'" << text << "'";
     }
 
     writePluginFile ("<Quelvo_GLOBAL_SETTINGS/>");
     QuelvoAudioProcessor processor;
-    EXPECT_TRUE (processor.caseSoundEnabled.load());
+    EXPECT_TRUE (processor.windowState.caseSoundEnabled.load());
     EXPECT_FALSE (processor.leftHandedMouse);
     EXPECT_FALSE (processor.accelerateGui);
 }

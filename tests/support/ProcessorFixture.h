@@ -53,12 +53,12 @@ inline void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& 
 inline bool enginesSettled (QuelvoAudioProcessor& processor)
 {
     const auto set = processor.currentImpulseSet.load();
-    bool ready = processor.setSwitchState == 0;
+    bool ready = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle;
 
     for (int path = 0; path < 3; ++path)
     {
         auto& engine = processor.engines[(size_t) (2 * path + set)];
-        ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == -1 && ! engine.busy.load()
+        ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load()
                 && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
     }
 

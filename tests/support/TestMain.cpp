@@ -1,4 +1,7 @@
 // The test runner: a JUCE message thread on the main thread, fit for running under Xvfb.
+// The processor's header comes before X11's, whose macros clash with JUCE's names.
+#include "engine/QuelvoAudioProcessor.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +24,9 @@ int main (int argc, char** argv)
 
     // Settings and presets go to a scratch home, never the user's own folders.
     quelvo::test::useScratchHome();
+
+    // No processor of the run reaches the network: a test that needs news serves it itself.
+    QuelvoAudioProcessor::overrideNewsEndpoint ({});
 
     int result = 0;
     {

@@ -61,7 +61,7 @@ TEST_P (HostTest, ReportsItsIdentity)
     EXPECT_EQ (d.name, "Quelvo");
     EXPECT_EQ (d.manufacturerName, "Nemrith");
     // VST2 carries the version as a number, which JUCE's host shows with four fields.
-    EXPECT_EQ (d.version, GetParam() == ModuleFormat::vst3 ? "1.2.0" : "1.2.0.0");
+    EXPECT_EQ (d.version, GetParam() == ModuleFormat::vst3 ? juce::String (QUELVO_VERSION) : juce::String (QUELVO_VERSION) + ".0");
     EXPECT_FALSE (d.isInstrument);
 
     if (GetParam() == ModuleFormat::vst2)

@@ -7,6 +7,7 @@
 #include <thread>
 
 using quelvo::test::decayingNoise;
+using quelvo::test::renderSettings;
 using quelvo::test::wavOf;
 using wexel::ConvolverEngine;
 
@@ -22,7 +23,7 @@ TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndRese
     {
         const float pitches[] = { 0.25f, 0.5f, 1.0f };
         const auto pillow = random.nextBool();
-        engine.setParameters (1.0f, pitches[random.nextInt (3)], 0.0f, pillow ? 0.3f : 1.0f, 0.01f, 0.5f, pillow ? 0.0f : 1.0f, pillow ? 0.05f : 1.0f, force, 20000.0f, 0.707f, 20000.0f);
+        engine.setParameters (renderSettings (pitches[random.nextInt (3)], pillow ? 0.3f : 1.0f, 0.01f, pillow ? 0.0f : 1.0f, pillow ? 0.05f : 1.0f), force);
     };
 
     std::atomic<bool> running { true };
@@ -73,7 +74,7 @@ TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndRese
                 block.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 
         engine.process (block, 256);
-        rendered = rendered || engine.state.load() == 2;
+        rendered = rendered || engine.state.load() == wexel::ConvolverEngine::rendering;
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
@@ -98,6 +99,6 @@ TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndRese
     ASSERT_TRUE (quelvo::test::playUntilSettled (engine, 256));
     EXPECT_TRUE (engine.isLoaded());
     EXPECT_FALSE (engine.busy.load());
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_EQ (engine.getProgress(), 10.0);
 }

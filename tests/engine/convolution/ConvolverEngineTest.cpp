@@ -9,6 +9,7 @@ using quelvo::test::channelOf;
 using quelvo::test::decayingNoise;
 using quelvo::test::directConvolution;
 using quelvo::test::playUntilSettled;
+using quelvo::test::renderSettings;
 using quelvo::test::smoothResponse;
 using quelvo::test::wavOf;
 using wexel::ConvolverEngine;
@@ -26,7 +27,7 @@ struct Render
 
     void applyTo (ConvolverEngine& engine, bool force = true) const
     {
-        engine.setParameters (1.0f, pitch, 0.0f, end, fadeInLength, 0.5f, fadeOutStart, fadeOutCurve, force, 20000.0f, 0.707f, 20000.0f);
+        engine.setParameters (renderSettings (pitch, end, fadeInLength, fadeOutStart, fadeOutCurve), force);
     }
 };
 
@@ -106,7 +107,7 @@ TEST (ConvolverEngine, LeavesTheBufferUntouchedBeforeALoad)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
 
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
 }
 
 TEST (ConvolverEngine, DataNoFormatReadsLeavesItUnloaded)
@@ -147,7 +148,7 @@ TEST_P (ConvolverEngineLoad, ConvolvesAtOnceWithTheResponseAtTheHostRate)
     ASSERT_TRUE (engine.isLoaded());
     EXPECT_TRUE (engine.isRenderDone());
     EXPECT_FALSE (engine.busy.load());
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_EQ (engine.getImpulseChannels(), c.channels);
     EXPECT_EQ (engine.getImpulseLength(), 3000);
     EXPECT_DOUBLE_EQ (engine.getImpulseSampleRate(), c.irRate);
@@ -358,20 +359,20 @@ TEST (ConvolverEngine, ReRenderFollowsTheCountdownAndFadeTimeline)
 
     // 1: steady; the countdown falls below zero but only subtracts.
     playOnes();
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_EQ (engine.restartCountdown.load(), 441 - 512);
     EXPECT_FLOAT_EQ (block.getSample (0, 100), 1.0f);
 
     // 2: the countdown expires and requests the restart.
     playOnes();
-    EXPECT_EQ (engine.state.load(), 0);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::restartRequested);
     EXPECT_EQ (engine.restartCountdown.load(), ConvolverEngine::noRestart);
     EXPECT_FLOAT_EQ (block.getSample (1, 511), 1.0f);
 
     // 3 and on: the 25 ms fade-out, frame by frame, down to silence.
     playOnes();
-    ASSERT_EQ (engine.state.load(), 1);
-    for (int blocks = 0; engine.state.load() == 1 && blocks < 10; ++blocks)
+    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingOut);
+    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingOut && blocks < 10; ++blocks)
     {
         for (int i = 0; i < 512; ++i, ++fadedFrames)
             ASSERT_NEAR (block.getSample (0, i), juce::jmax (0.0f, 1.0f - (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
@@ -379,10 +380,10 @@ TEST (ConvolverEngine, ReRenderFollowsTheCountdownAndFadeTimeline)
     }
 
     EXPECT_GE (fadedFrames, 1102);
-    ASSERT_EQ (engine.state.load(), 2);
+    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::rendering);
 
     // Silent while the render runs.
-    for (int blocks = 0; engine.state.load() == 2 && blocks < 20000; ++blocks)
+    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::rendering && blocks < 20000; ++blocks)
     {
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (block.getSample (0, i), 0.0f);
@@ -391,16 +392,16 @@ TEST (ConvolverEngine, ReRenderFollowsTheCountdownAndFadeTimeline)
     }
 
     // The 25 ms fade-in from silence, then the steady state again.
-    ASSERT_EQ (engine.state.load(), 3);
+    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingIn);
     fadedFrames = 0;
-    for (int blocks = 0; engine.state.load() == 3 && blocks < 10; ++blocks)
+    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingIn && blocks < 10; ++blocks)
     {
         for (int i = 0; i < 512; ++i, ++fadedFrames)
             ASSERT_NEAR (block.getSample (1, i), juce::jmin (1.0f, (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
         playOnes();
     }
 
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_FALSE (engine.busy.load());
     EXPECT_FLOAT_EQ (block.getSample (0, 300), 1.0f);
     EXPECT_GE (engine.getLastRenderMs(), 0.0);
@@ -552,7 +553,7 @@ TEST (ConvolverEngine, AResetFromAnotherThreadClearsTheHistoryAtTheNextBlock)
 
         engine.process (block, 256);
         EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
-        EXPECT_EQ (engine.state.load(), -1);
+        EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     }
 }
 
@@ -573,16 +574,16 @@ TEST (ConvolverEngine, ARenderThatGivesUpLeavesAnotherThreadsBusyAlone)
     {
         block.clear();
         engine.process (block, 256);
-        started = started || engine.state.load() == 2;
+        started = started || engine.state.load() == wexel::ConvolverEngine::rendering;
 
-        if (started && engine.state.load() == -1 && ! engine.isThreadRunning())
+        if (started && engine.state.load() == wexel::ConvolverEngine::steady && ! engine.isThreadRunning())
             break;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     ASSERT_TRUE (started);
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_TRUE (engine.busy.load());
     EXPECT_TRUE (engine.isRenderDone());
     engine.busy = false;
@@ -612,9 +613,9 @@ TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutItChangingThe
         engine.process (block, 256);
     };
 
-    for (int blocks = 0; blocks < 100 && engine.state.load() != 2; ++blocks)
+    for (int blocks = 0; blocks < 100 && engine.state.load() != wexel::ConvolverEngine::rendering; ++blocks)
         playBlock();
-    ASSERT_EQ (engine.state.load(), 2);
+    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::rendering);
     ASSERT_TRUE (engine.isThreadRunning());
 
     // ...then steady audio again (a reset) and a new change whose countdown runs out meanwhile.
@@ -630,7 +631,7 @@ TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutItChangingThe
     EXPECT_FALSE (engine.isThreadRunning());
     EXPECT_TRUE (engine.busy.load());
     EXPECT_TRUE (engine.isRenderDone());
-    EXPECT_EQ (engine.state.load(), -1);
+    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
 
     engine.busy = false;
     auto input = unitImpulse (2, 600);

@@ -12,6 +12,24 @@
 
 namespace quelvo::test
 {
+/** Render parameters as the effect gives them: a pitch position, the trim end and the fades. */
+inline wexel::RenderSettings renderSettings (float pitch, float end = 1.0f, float fadeInLength = 0.01f, float fadeOutStart = 1.0f, float fadeOutCurve = 1.0f)
+{
+    wexel::RenderSettings s;
+    s.renderGain = 1.0f;
+    s.pitchPosition = pitch;
+    s.startFraction = 0.0f;
+    s.endFraction = end;
+    s.fadeInLength = fadeInLength;
+    s.fadeInCurve = 0.5f;
+    s.fadeOutStart = fadeOutStart;
+    s.fadeOutCurve = fadeOutCurve;
+    s.filterCutoff = 20000.0f;
+    s.filterResonance = 0.707f;
+    s.onsetCutoff = 20000.0f;
+    return s;
+}
+
 /** A decaying noise burst, different per channel: a stand-in for a room's response. */
 inline juce::AudioBuffer<float> decayingNoise (int numChannels, int length, int seed, float decaySamples = 2000.0f)
 {
@@ -77,7 +95,7 @@ inline double sumOf (const juce::AudioBuffer<float>& buffer, int channel)
 /** True when the engine has settled: steady, not busy, and no re-render armed. */
 inline bool isSettled (const wexel::ConvolverEngine& engine)
 {
-    return engine.state.load() == -1 && ! engine.busy.load() && ! engine.isThreadRunning()
+    return engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load() && ! engine.isThreadRunning()
            && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart && engine.isRenderDone();
 }
 
@@ -94,7 +112,7 @@ inline bool playUntilSettled (wexel::ConvolverEngine& engine, int blockSize, int
         block.clear();
         engine.process (block, blockSize);
 
-        if (engine.state.load() == 2 || engine.busy.load())
+        if (engine.state.load() == wexel::ConvolverEngine::rendering || engine.busy.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 

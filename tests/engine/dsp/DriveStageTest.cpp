@@ -119,8 +119,8 @@ class DriveStageWithPluginSettings : public ::testing::Test
 protected:
     void SetUp() override
     {
-        stage.setModeA (2);
-        stage.setModeB (2);
+        stage.setModeA (ShaperKind::sineIntoTanh);
+        stage.setModeB (ShaperKind::sineIntoTanh);
         stage.setAmountA (0.83f, false);
         stage.setAmountB (0.64f, false);
         stage.setBalance (0.72f);
@@ -229,8 +229,8 @@ TEST (DriveStage, SplitModeShapesEachSampleWithOneShaper)
 {
     DriveStage stage;
     stage.prepare (44100.0);
-    stage.setModeA (3);
-    stage.setModeB (0);
+    stage.setModeA (ShaperKind::linear);
+    stage.setModeB (ShaperKind::tanh);
     stage.setAmountA (0.5f, true); // linear, amount 3.5
     stage.setAmountB (0.2f, true); // tanh, amount 4.1
     stage.setBalance (0.7f); // threshold (0.3 - 0.5) * -2 = 0.4
@@ -260,7 +260,7 @@ TEST (DriveStage, SettersGlideOverTheirPreparedLengths)
     EXPECT_EQ (stage.getLevel().countdown, 480);
     stage.setAmountA (0.3f, false);
     EXPECT_EQ (stage.getAmountA().countdown, 48);
-    stage.setModeA (1);
+    stage.setModeA (ShaperKind::sinh);
     EXPECT_FALSE (stage.getLevel().isGliding()) << "a new kind jumps the level and amounts to their targets";
     EXPECT_FALSE (stage.getAmountA().isGliding());
     EXPECT_EQ (stage.getLevel().current, 0.5f);

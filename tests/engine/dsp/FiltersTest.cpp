@@ -129,7 +129,7 @@ double magnitudeDb (const BiquadFilter::Coefficients& c, double f, double fs)
 
 struct DesignCase
 {
-    int type;
+    BiquadFilter::Type type;
     double hz, q, gainDb, sampleRate;
 };
 
@@ -286,7 +286,7 @@ TEST (BiquadFilter, GlidesStepOnChannelZeroOnlyAndRedesign)
     EXPECT_NEAR (magnitudeDb (filter.getCoefficients (0), 1000.0, 44100.0), 20.0 * std::log10 (0.707), 1.0e-9);
 
     const auto settled = filter.getCoefficients (0);
-    filter.setType (42);
+    filter.setType (static_cast<BiquadFilter::Type> (42));
     EXPECT_EQ (filter.getCoefficients (0).b0, settled.b0) << "an unknown type keeps the coefficients";
 }
 

@@ -152,29 +152,29 @@ TEST (SyncedLfo, WaveformsFromThePhase)
 {
     struct Case
     {
-        int waveform;
+        SyncedLfo::Waveform waveform;
         double (*reference) (double);
     };
 
     const Case cases[] = {
-        { 0, [] (double p)
+        { SyncedLfo::sine, [] (double p)
           { return std::sin (p); } },
-        { 1, triangleReference },
-        { 2, [] (double p)
+        { SyncedLfo::triangle, triangleReference },
+        { SyncedLfo::rampUp, [] (double p)
           { return p / pi - 1.0; } },
-        { 3, [] (double p)
+        { SyncedLfo::rampDown, [] (double p)
           { return 1.0 - p / pi; } },
-        { 4, [] (double p)
+        { SyncedLfo::pulse, [] (double p)
           { return p < pi ? 1.0 : -1.0; } },
-        { 5, [] (double p)
+        { SyncedLfo::halfCosineUp, [] (double p)
           { return -std::cos (p / 2.0); } },
-        { 6, [] (double p)
+        { SyncedLfo::halfCosineDown, [] (double p)
           { return std::cos (p / 2.0); } },
-        { 7, [] (double p)
+        { SyncedLfo::powerRise, [] (double p)
           { return 1.0 - 2.0 * std::pow (p + 1.0, -p); } },
-        { 8, [] (double p)
+        { SyncedLfo::powerFall, [] (double p)
           { return 2.0 * std::pow (p + 1.0, -p) - 1.0; } },
-        { 11, [] (double)
+        { static_cast<SyncedLfo::Waveform> (11), [] (double)
           { return 0.0; } },
     };
 
@@ -187,7 +187,7 @@ TEST (SyncedLfo, WaveformsFromThePhase)
         for (double p : { 0.0, 0.3, pi / 2.0, 2.0, 3.0, pi + 0.01, 3.0 * pi / 2.0, 5.5, 6.2 })
         {
             lfo.setPhase (p);
-            EXPECT_NEAR (lfo.tick(), c.reference (p), 1.0e-6) << "waveform " << c.waveform << " at " << p;
+            EXPECT_NEAR (lfo.tick(), c.reference (p), 1.0e-6) << "waveform " << (int) c.waveform << " at " << p;
         }
     }
 
@@ -267,7 +267,7 @@ TEST (SyncedLfo, RandomHoldDrawsAtEachEdgeFromItsSeed)
 {
     SyncedLfo lfo;
     lfo.prepare (1000.0);
-    lfo.setWaveform (9);
+    lfo.setWaveform (SyncedLfo::randomLevels);
     lfo.setRandomSeed (77);
     juce::Random reference (77);
 
@@ -293,7 +293,7 @@ TEST (SyncedLfo, RandomShapeStaysInRangeAndRepeatsWithItsSeed)
     {
         SyncedLfo lfo;
         lfo.prepare (44100.0);
-        lfo.setWaveform (10);
+        lfo.setWaveform (SyncedLfo::randomShapes);
         lfo.setRandomSeed (3);
         lfo.setRate (8.0);
 
@@ -311,7 +311,7 @@ TEST (ShapeLfo, SmoothsTheDepthScaledWaveform)
 {
     constexpr double sampleRate = 44100.0;
     ShapeLfo lfo;
-    lfo.setWaveform (8);
+    lfo.setWaveform (ShapeLfo::powerFall);
     lfo.prepare (sampleRate);
 
     // After prepare the phase moves at the rate field's 1 Hz until a glide steps.
