@@ -1,0 +1,151 @@
+// What a host waits for and what it pays in memory when it creates processors: construction
+// without an editor, prepareToPlay, and the time from construction until every path engine of
+// the current set convolves steadily, at 44.1 kHz in 256-sample blocks; and the process's
+// resident memory and heap added by the first, second and third instance. The file's name keeps
+// it ahead of the other processor benchmarks, so the first instance here is the first in the
+// process (the store of pictures and responses not yet made).
+#include "engine/QuelvoAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 256;
+
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
+}
+
+double heapBytes()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+void useScratchHome()
+{
+    static const bool done = []
+    {
+        char folder[] = "/tmp/quelvo-bench-XXXXXX";
+        if (mkdtemp (folder) != nullptr)
+        {
+            setenv ("HOME", folder, 1);
+            unsetenv ("XDG_CONFIG_HOME");
+        }
+        return true;
+    }();
+    juce::ignoreUnused (done);
+}
+
+bool steady (QuelvoAudioProcessor& p)
+{
+    const auto set = p.currentImpulseSet.load();
+    auto ready = p.setSwitchState == 0 && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
+    for (int path = 0; path < 3; ++path)
+    {
+        auto& e = p.engines[(size_t) (2 * path + set)];
+        ready = ready && e.isLoaded() && e.isRenderDone() && e.state.load() == -1 && ! e.busy.load()
+                && e.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
+    }
+    return ready;
+}
+
+struct Timings
+{
+    double constructMs = 0, prepareMs = 0, soundsMs = 0, renders = 0;
+};
+
+/** Builds one processor the way a host does and plays paced silence until it sounds steadily. */
+Timings startOne (std::unique_ptr<QuelvoAudioProcessor>& processor)
+{
+    Timings t;
+    const auto start = std::chrono::steady_clock::now();
+    processor = std::make_unique<QuelvoAudioProcessor>();
+    t.constructMs = millisecondsSince (start);
+
+    const auto prepareStart = std::chrono::steady_clock::now();
+    processor->setPlayConfigDetails (2, 2, rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    t.prepareMs = millisecondsSince (prepareStart);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto period = std::chrono::duration<double> (blockSize / rate);
+    auto next = std::chrono::steady_clock::now();
+    int previousState = -1;
+
+    for (int i = 0; i < (int) (20.0 * rate / blockSize) && ! steady (*processor); ++i)
+    {
+        std::this_thread::sleep_until (next);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+        block.clear();
+        processor->processBlock (block, midi);
+
+        const auto s = processor->engines[(size_t) (2 * 0 + processor->currentImpulseSet.load())].state.load();
+        if (s == 2 && previousState != 2)
+            t.renders += 1;
+        previousState = s;
+    }
+
+    t.soundsMs = millisecondsSince (start);
+    return t;
+}
+
+void instances (benchmark::State& state)
+{
+    useScratchHome();
+    std::vector<std::unique_ptr<QuelvoAudioProcessor>> processors (3);
+    std::vector<Timings> timings (3);
+    std::vector<double> resident (3), heap (3);
+
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < processors.size(); ++i)
+        {
+            const auto residentBefore = residentBytes();
+            const auto heapBefore = heapBytes();
+            timings[i] = startOne (processors[i]);
+            resident[i] = residentBytes() - residentBefore;
+            heap[i] = heapBytes() - heapBefore;
+        }
+    }
+
+    const char* names[] = { "first", "second", "third" };
+    for (size_t i = 0; i < processors.size(); ++i)
+    {
+        const std::string n = names[i];
+        state.counters[n + "_construct_ms"] = timings[i].constructMs;
+        state.counters[n + "_prepare_ms"] = timings[i].prepareMs;
+        state.counters[n + "_sounds_ms"] = timings[i].soundsMs;
+        state.counters[n + "_renders"] = timings[i].renders;
+        state.counters[n + "_resident_MB"] = resident[i] / 1.0e6;
+        state.counters[n + "_heap_MB"] = heap[i] / 1.0e6;
+    }
+}
+} // namespace
+
+BENCHMARK (instances)->Name ("Instance/start")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
