@@ -26,7 +26,6 @@ SharedData::SharedData()
                            entry ("-0dB Medium Sweeps EXP", ResourceNames::impulseResponses[5]) } }
 {
     static_assert (std::size (ResourceNames::pictures) == numPictures);
-    loadImages();
 }
 
 SharedData::~SharedData()
@@ -59,21 +58,43 @@ SharedData::PictureSet SharedData::decodePictures()
     return fresh;
 }
 
-void SharedData::swapIn (PictureSet& fresh)
+void SharedData::swapIn (PictureSet& fresh) const
 {
     const juce::ScopedLock sl (pictureLock);
     for (size_t i = 0; i < pictures.size(); ++i)
         std::swap (pictures[i], fresh[i]);
+
+    picturesDecoded.store (true, std::memory_order_release);
 }
 
 void SharedData::loadImages()
 {
+    const juce::ScopedLock sl (requestLock);
+    waitForThreadToExit (-1);
+    retint();
+}
+
+void SharedData::decodeOnFirstUse() const
+{
+    if (picturesDecoded.load (std::memory_order_acquire))
+        return;
+
+    // The first reader decodes; readers meanwhile wait for it rather than decode again.
+    const juce::ScopedLock sl (requestLock);
+    if (picturesDecoded.load (std::memory_order_acquire))
+        return;
+
     auto fresh = decodePictures();
+    if (brightness != 0.0f || contrast != 0.0f)
+        for (auto& image : fresh)
+            image = adjustImage (image, brightness, contrast);
+
     swapIn (fresh);
 }
 
 juce::Image SharedData::getPicture (Picture which) const
 {
+    decodeOnFirstUse();
     const juce::ScopedLock sl (pictureLock);
     return which >= 0 && which < numPictures ? pictures[(size_t) which] : juce::Image();
 }
@@ -96,7 +117,7 @@ void SharedData::setBrightnessContrast (float newBrightness, float newContrast, 
 
     if (completion)
         startThread (juce::Thread::Priority::normal);
-    else
+    else if (picturesDecoded.load (std::memory_order_acquire))
         retint();
 }
 

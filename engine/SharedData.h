@@ -10,6 +10,9 @@
     references to their compressed data) and the decoded GUI pictures, with a thread that
     re-tints the pictures for the brightness and contrast settings.
 
+    The pictures are decoded when they are first asked for (a processor without a window never
+    pays for them), once per store, with the brightness and contrast last set.
+
     The first caller of getInstance creates the store and every later one gets the same store
     while any reference to it lives; releasing the last reference destroys it, after any running
     re-tint has ended. Pictures are read and replaced under the store's own lock; the impulse
@@ -71,14 +74,18 @@ public:
     /** Waits for a running re-tint job to end before anything is freed. */
     ~SharedData() override;
 
-    /** Decodes every picture from the embedded data and swaps it in. */
+    /** Decodes every picture from the embedded data, tints it with the current settings and
+        swaps it in. */
     void loadImages();
+
+    /** True once the pictures have been decoded. */
+    bool arePicturesDecoded() const noexcept { return picturesDecoded.load (std::memory_order_acquire); }
 
     /** Re-tints every picture, starting from the pictures as embedded. With a completion the job
         runs on the store's thread, which calls the completion when it is done; without one it
-        runs at once on the calling thread. A request while another job runs (on any thread)
-        waits for it, so two jobs never overlap. The completion must not wait for the thread that
-        made the request. */
+        runs at once on the calling thread, or, when no picture has been decoded yet, is left to
+        the first decode. A request while another job runs (on any thread) waits for it, so two
+        jobs never overlap. The completion must not wait for the thread that made the request. */
     void setBrightnessContrast (float newBrightness, float newContrast, std::function<void()> completion);
 
     /** One re-tint job. */
@@ -89,7 +96,7 @@ public:
         their own colour, so transparent parts stay transparent. */
     static juce::Image adjustImage (const juce::Image& image, float brightness, float contrast);
 
-    /** A counted copy of one picture, taken under the store's lock. */
+    /** A counted copy of one picture, taken under the store's lock; the first call decodes. */
     juce::Image getPicture (Picture which) const;
 
     /** The instrument picture for a picture index (0..7, others clamped). */
@@ -103,13 +110,16 @@ private:
 
     using PictureSet = std::array<juce::Image, numPictures>;
     static PictureSet decodePictures();
-    void swapIn (PictureSet& fresh);
+    void swapIn (PictureSet& fresh) const;
     void retint();
+    void decodeOnFirstUse() const;
 
     juce::CriticalSection pictureLock;
-    PictureSet pictures;
+    mutable PictureSet pictures;
+    mutable std::atomic<bool> picturesDecoded { false };
 
-    // Held for the whole of a request, so that requests and direct jobs are served one at a time.
+    // Held for the whole of a request and of the first decode, so that requests, direct jobs
+    // and the first decode are served one at a time.
     juce::CriticalSection requestLock;
     float brightness = 0.0f;
     float contrast = 0.0f;

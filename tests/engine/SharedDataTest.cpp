@@ -62,6 +62,8 @@ TEST (SharedData, ProcessorsShareOneStoreUntilTheLastIsGone)
         auto b = std::make_unique<QuelvoAudioProcessor>();
         ASSERT_NE (a->sharedData, nullptr);
         EXPECT_EQ (a->sharedData, b->sharedData);
+        // Processors without a window leave the pictures undecoded.
+        EXPECT_FALSE (a->sharedData->arePicturesDecoded());
         // Decoded once: both see the same pixels, not equal copies.
         EXPECT_EQ (a->sharedData->getPicture (SharedData::background).getPixelData(),
                    b->sharedData->getPicture (SharedData::background).getPixelData());
@@ -287,6 +289,25 @@ TEST (SharedData, ConcurrentInstancesRetintsAndReads)
         t.join();
 
     EXPECT_EQ (completions.load(), 4);
+}
+
+// The first readers of a store that has not decoded yet: one decode, which they all share.
+TEST (SharedData, RacingFirstReadersShareOneDecode)
+{
+    auto store = SharedData::getInstance();
+    ASSERT_FALSE (store->arePicturesDecoded());
+
+    std::vector<std::thread> readers;
+    std::vector<juce::Image> seen (4);
+    for (size_t t = 0; t < seen.size(); ++t)
+        readers.emplace_back ([&, t]
+                              { seen[t] = store->getPicture (SharedData::background); });
+    for (auto& t : readers)
+        t.join();
+
+    EXPECT_TRUE (store->arePicturesDecoded());
+    for (const auto& image : seen)
+        EXPECT_EQ (image.getPixelData(), seen[0].getPixelData());
 }
 
 TEST (QuelvoAudioProcessor, StoredBrightnessRetintsThePicturesAtConstruction)
