@@ -1,4 +1,5 @@
 #include "engine/Playback.h"
+#include "foundation/SafeXml.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -354,7 +355,7 @@ void Playback::readFile (const juce::String& path, const juce::String& container
     }
     else
     {
-        reader.reset (file.existsAsFile() ? formatManager.createReaderFor (file) : nullptr);
+        reader.reset (isRegularFile (file) ? formatManager.createReaderFor (file) : nullptr);
     }
 
     if (! threadShouldExit())
@@ -365,7 +366,7 @@ std::unique_ptr<juce::AudioFormatReader> Playback::createContainerReader (const 
 {
     juce::MemoryBlock data;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! isRegularFile (file) || ! file.loadFileAsData (data))
         return {};
 
     // The key's terminating zero is part of the cipher key.

@@ -160,9 +160,11 @@ void QuelvoAudioProcessor::pasteSettingsFromClipboard()
 
 void QuelvoAudioProcessor::loadInitPreset()
 {
-    const auto file = globalSettings.getPresetsFolder().getChildFile ("Init.qvp");
+    // Without a presets folder there is no Init preset; a FIFO or a folder by that name is none either.
+    const auto folder = globalSettings.getPresetsFolder();
+    const auto file = folder == juce::File() ? juce::File() : folder.getChildFile ("Init.qvp");
 
-    if (file.existsAsFile())
+    if (wexel::isRegularFile (file))
     {
         loadPresetFile (file);
 

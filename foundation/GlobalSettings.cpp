@@ -1,18 +1,58 @@
 #include "foundation/GlobalSettings.h"
 #include "foundation/SafeXml.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr const char* presetsSubPath = "/Presets/";
 
-std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, const juce::String& rootName)
+/** A folder the store may use: an absolute path that names an existing folder. */
+bool isUsableFolder (const juce::File& folder)
 {
-    const juce::File file (path);
+    const auto path = folder.getFullPathName();
+    return path.startsWithChar ('/') && folder.isDirectory();
+}
 
-    if (path.isEmpty() || ! file.existsAsFile())
-        file.create();
+/** The file's tree, and whether the file may be written: only a file that was read whole, or
+    one that did not exist and was created here. A FIFO, a folder, a dangling link, a file that
+    cannot be read or is too large is never saved over, so its content is never lost. */
+std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, const juce::String& rootName, bool& mayWrite)
+{
+    mayWrite = false;
+    std::unique_ptr<juce::XmlElement> tree;
 
-    auto tree = wexel::readXmlFile (file);
+    if (path.startsWithChar ('/'))
+    {
+        const auto utf8 = path.toRawUTF8();
+        struct stat info;
+
+        if (::lstat (utf8, &info) != 0 && errno == ENOENT)
+        {
+            // Created only where nothing is, not even a link: O_EXCL never follows one.
+            const auto fd = ::open (utf8, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd >= 0)
+            {
+                ::close (fd);
+                mayWrite = true;
+            }
+        }
+        else
+        {
+            juce::MemoryBlock bytes;
+
+            if (wexel::readRegularFile (juce::File (path), wexel::maxXmlTextBytes, bytes))
+            {
+                mayWrite = true;
+                tree = wexel::parseXml (bytes.getData(), bytes.getSize());
+            }
+        }
+    }
 
     if (tree == nullptr)
         tree = std::make_unique<juce::XmlElement> (rootName);
@@ -20,26 +60,54 @@ std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, co
     return copyWithSortedAttributes (*tree);
 }
 
-bool writeSettingsFile (const juce::XmlElement& tree, const juce::String& path)
+bool writeSettingsFile (const juce::XmlElement& tree, const juce::String& path, bool mayWrite)
 {
-    return tree.writeTo (juce::File (path), juce::XmlElement::TextFormat());
+    return mayWrite && path.startsWithChar ('/') && tree.writeTo (juce::File (path), juce::XmlElement::TextFormat());
+}
+
+/** The user's home folder from HOME, or none when HOME is unset, empty, relative or no folder:
+    the store then keeps its settings in memory and creates nothing anywhere. */
+juce::File homeFolder()
+{
+    const auto* home = std::getenv ("HOME");
+
+    if (home == nullptr)
+        return {};
+
+    const juce::File folder { juce::String::fromUTF8 (home) };
+    return *home == '/' && isUsableFolder (folder) ? folder : juce::File();
 }
 
 juce::File documentsFolder()
 {
+    const auto home = homeFolder();
+
+    if (home == juce::File())
+        return {};
+
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return isUsableFolder (documents) ? documents : home;
+}
 
-    if (documents.getFullPathName().isNotEmpty() && documents.isDirectory())
-        return documents;
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+/** A folder below base, or none when there is no base. */
+juce::File below (const juce::File& base, const juce::String& tail)
+{
+    return base == juce::File() ? juce::File() : juce::File (base.getFullPathName() + tail);
 }
 } // namespace
 
 juce::File ensureFolderExists (juce::File folder)
 {
+    if (! folder.getFullPathName().startsWithChar ('/'))
+        return {};
+
+    // A link is used through its target, but a target that is no folder is never created:
+    // that would make a folder wherever the link points.
     if (folder.isSymbolicLink())
-        folder = folder.getLinkedTarget();
+    {
+        const auto target = folder.getLinkedTarget();
+        return isUsableFolder (target) ? target : juce::File();
+    }
 
     if (! folder.exists())
         folder.createDirectory();
@@ -73,64 +141,66 @@ GlobalSettings::GlobalSettings()
 
 juce::File GlobalSettings::getBaseFolder() const
 {
-    return ensureFolderExists (documentsFolder().getChildFile (makerName));
+    return ensureFolderExists (below (documentsFolder(), "/" + makerName));
 }
 
 juce::File GlobalSettings::getSettingsFolder() const
 {
-    return ensureFolderExists (juce::File (getBaseFolder().getFullPathName() + "/Settings"));
+    return ensureFolderExists (below (getBaseFolder(), "/Settings"));
 }
 
 juce::File GlobalSettings::getTempFolder() const
 {
-    return ensureFolderExists (juce::File (getBaseFolder().getFullPathName() + "/Temp"));
+    return ensureFolderExists (below (getBaseFolder(), "/Temp"));
 }
 
 juce::File GlobalSettings::getNewsFolder() const
 {
-    return ensureFolderExists (juce::File (getTempFolder().getFullPathName() + "/News"));
+    return ensureFolderExists (below (getTempFolder(), "/News"));
 }
 
 juce::File GlobalSettings::getPresetsFolder() const
 {
-    return ensureFolderExists (juce::File (getBaseFolder().getFullPathName() + presetsSubPath + productName));
+    return ensureFolderExists (below (getBaseFolder(), presetsSubPath + productName));
 }
 
 juce::String GlobalSettings::getSharedSettingsFile() const
 {
-    return getSettingsFolder().getFullPathName() + "/" + makerName + ".qvs";
+    return below (getSettingsFolder(), "/" + makerName + ".qvs").getFullPathName();
 }
 
 juce::String GlobalSettings::getPluginSettingsFile() const
 {
-    return getSettingsFolder().getFullPathName() + "/" + productName + ".qvs";
+    return below (getSettingsFolder(), "/" + productName + ".qvs").getFullPathName();
 }
 
 juce::String GlobalSettings::getNewsFile() const
 {
-    return getNewsFolder().getFullPathName() + "/" + productName + ".qvn";
+    return below (getNewsFolder(), "/" + productName + ".qvn").getFullPathName();
 }
 
 juce::XmlElement* GlobalSettings::loadSharedSettings()
 {
-    sharedSettings = loadSettingsFile (getSharedSettingsFile(), makerName.toUpperCase() + "_GLOBAL_SETTINGS");
+    sharedSettings = loadSettingsFile (getSharedSettingsFile(), makerName.toUpperCase() + "_GLOBAL_SETTINGS", sharedFileWritable);
     return sharedSettings.get();
 }
 
 juce::XmlElement* GlobalSettings::loadPluginSettings()
 {
-    pluginSettings = loadSettingsFile (getPluginSettingsFile(), productName + "_GLOBAL_SETTINGS");
+    pluginSettings = loadSettingsFile (getPluginSettingsFile(), productName + "_GLOBAL_SETTINGS", pluginFileWritable);
     return pluginSettings.get();
 }
 
 void GlobalSettings::saveSharedSettings()
 {
-    writeSettingsFile (sharedTree(), getSharedSettingsFile());
+    const auto& tree = sharedTree();
+    writeSettingsFile (tree, getSharedSettingsFile(), sharedFileWritable);
 }
 
 bool GlobalSettings::savePluginSettings()
 {
-    return writeSettingsFile (pluginTree(), getPluginSettingsFile());
+    const auto& tree = pluginTree();
+    return writeSettingsFile (tree, getPluginSettingsFile(), pluginFileWritable);
 }
 
 juce::XmlElement& GlobalSettings::sharedTree()

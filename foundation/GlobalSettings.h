@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** Resolves a folder link and creates the folder (with its parents) when it is missing. */
+/** Resolves a folder link and creates the folder (with its parents) when it is missing.
+    A relative or empty path, or a link whose target is no folder, gives an empty File and
+    creates nothing. */
 juce::File ensureFolderExists (juce::File folder);
 
 /** A copy of an element's tag and attributes, with the attributes ordered by name, ignoring case.
@@ -25,6 +27,9 @@ public:
     const juce::String productName;
     const juce::String makerName;
 
+    /** The maker's folder under the documents folder (or the home folder when there is no
+        documents folder). With no usable home folder there is none: every folder and file
+        getter gives an empty path, nothing is created and nothing is saved. */
     juce::File getBaseFolder() const;
     juce::File getSettingsFolder() const;
     juce::File getTempFolder() const;
@@ -35,7 +40,9 @@ public:
     juce::String getPluginSettingsFile() const;
     juce::String getNewsFile() const;
 
-    /** (Re)reads a file; a missing file is created empty and an unreadable one reads as an empty root. */
+    /** (Re)reads a file; a missing file is created empty and an unreadable one reads as an empty root.
+        Only a regular file is read. One that could not be read (or is not a regular file) is
+        never saved over; one that was read but is not a settings document is. */
     juce::XmlElement* loadSharedSettings();
     juce::XmlElement* loadPluginSettings();
 
@@ -56,6 +63,9 @@ public:
     std::unique_ptr<juce::XmlElement> sharedSettings;
 
 private:
+    bool pluginFileWritable = false;
+    bool sharedFileWritable = false;
+
     juce::XmlElement& sharedTree();
     juce::XmlElement& pluginTree();
 

@@ -3,6 +3,11 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "support/TestHelpers.h"
 
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class GlobalSettingsTest : public testing::Test
@@ -267,4 +272,240 @@ TEST_F (GlobalSettingsTest, TheLastSaveWinsUnlessTheSaverReloaded)
     EXPECT_EQ (check.getPluginDouble ("A", -1.0), 1.0);
     EXPECT_EQ (check.getPluginDouble ("B", -1.0), 2.0);
 }
+//==============================================================================
+// Layouts that hostile or broken machines present, through a processor's construction and a
+// save: each gives the defaults at once (a FIFO would block for ever), nothing outside the
+// maker folder is created or changed, and a file that could not be read is never saved over.
+class HostileLayoutTest : public GlobalSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        GlobalSettingsTest::SetUp();
+        outside().deleteRecursively();
+        ASSERT_TRUE (outside().createDirectory());
+
+        QuelvoAudioProcessor reference;
+        defaults = values (reference);
+        quelvo::test::wipeMakerFolder();
+    }
+
+    std::vector<float> defaults;
+
+    void TearDown() override
+    {
+        outside().deleteRecursively();
+        GlobalSettingsTest::TearDown();
+    }
+
+    static juce::File home() { return quelvo::test::scratchDocuments().getParentDirectory(); }
+    static juce::File outside() { return home().getChildFile ("outside"); }
+    static juce::File initPreset() { return makerFolder().getChildFile ("Presets/Quelvo/Init.qvp"); }
+
+    static void makeFifo (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    }
+
+    static void makeLink (const juce::File& at, const juce::File& target)
+    {
+        at.getParentDirectory().createDirectory();
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+    }
+
+    /** Every entry under the home folder outside the maker folder, with its kind and bytes;
+        the maker folder's own entries that are not plain folders or files, with theirs. */
+    static std::map<std::string, std::string> snapshot()
+    {
+        std::map<std::string, std::string> entries;
+        std::function<void (const juce::File&)> walk = [&] (const juce::File& folder)
+        {
+            for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no))
+            {
+                struct stat info;
+                ASSERT_EQ (::lstat (entry.getFullPathName().toRawUTF8(), &info), 0);
+                const auto path = entry.getRelativePathFrom (home()).toStdString();
+                const auto insideMaker = entry.isAChildOf (makerFolder());
+                std::string what;
+
+                if (S_ISLNK (info.st_mode))
+                    what = "link to " + entry.getLinkedTarget().getFullPathName().toStdString();
+                else if (S_ISFIFO (info.st_mode))
+                    what = "fifo";
+                else if (S_ISDIR (info.st_mode))
+                    what = "folder";
+                else if (! insideMaker)
+                    what = "file " + entry.loadFileAsString().toStdString();
+
+                if (! what.empty() && (! insideMaker || what != "folder"))
+                    entries[path] = what;
+
+                if (S_ISDIR (info.st_mode))
+                    walk (entry);
+            }
+        };
+        walk (home());
+        return entries;
+    }
+
+    static std::vector<float> values (QuelvoAudioProcessor& processor)
+    {
+        std::vector<float> v;
+
+        for (auto* parameter : processor.getParameters())
+            v.push_back (parameter->getValue());
+
+        return v;
+    }
+
+    void expectDefaultsAndNothingOutsideChanged (const std::string& name, bool initIsRegularFile = false)
+    {
+        const auto before = snapshot();
+        {
+            QuelvoAudioProcessor processor;
+            EXPECT_EQ (values (processor), defaults) << name;
+            EXPECT_EQ (processor.guiScale, 1.0) << name;
+            EXPECT_TRUE (processor.caseSoundEnabled.load()) << name;
+            EXPECT_EQ (processor.tailBlockSize.load(), 8192) << name;
+            EXPECT_EQ (processor.currentPresetFile, initIsRegularFile ? initPreset().getFullPathName() : juce::String ("Init")) << name;
+
+            processor.guiScale = 1.5;
+            processor.saveGlobalSettings();
+        }
+        EXPECT_EQ (snapshot(), before) << name;
+    }
+};
+
+TEST_F (HostileLayoutTest, FilesThatAreNotWhatTheySeem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+
+    const Case cases[] = {
+        { "FIFO at the plug-in file", []
+          { makeFifo (pluginFile()); } },
+        { "FIFO at the maker-wide file", []
+          { makeFifo (sharedFile()); } },
+        { "FIFO at the Init preset", []
+          { makeFifo (initPreset()); } },
+        { "folder at the plug-in file", []
+          { pluginFile().getChildFile ("inside").create(); } },
+        { "dangling link at the plug-in file", []
+          { makeLink (pluginFile(), outside().getChildFile ("Quelvo.qvs")); } },
+        { "dangling link at the maker-wide file", []
+          { makeLink (sharedFile(), outside().getChildFile ("missing/Nemrith.qvs")); } },
+        { "dangling link at the maker folder", []
+          { makeLink (makerFolder(), outside().getChildFile ("Nemrith")); } },
+        { "dangling link at the settings folder", []
+          { makeLink (makerFolder().getChildFile ("Settings"), outside().getChildFile ("Settings")); } },
+        { "dangling link at the presets folder", []
+          { makeLink (makerFolder().getChildFile ("Presets"), outside().getChildFile ("Presets")); } },
+        { "link to a device", []
+          { makeLink (pluginFile(), juce::File ("/dev/zero")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        quelvo::test::wipeMakerFolder();
+        c.make();
+        const auto layout = snapshot();
+        expectDefaultsAndNothingOutsideChanged (c.name);
+
+        // Whatever stood at the path still stands there as it was.
+        EXPECT_EQ (snapshot(), layout) << c.name;
+    }
+}
+
+TEST_F (HostileLayoutTest, AFileThatCannotBeReadIsNeverSavedOver)
+{
+    const juce::String text = "<Quelvo_GLOBAL_SETTINGS WindowSize=\"1.75\" CaseSound=\"0\"/>";
+    writePluginFile (text);
+    ASSERT_EQ (::chmod (pluginFile().getFullPathName().toRawUTF8(), 0), 0);
+
+    if (::access (pluginFile().getFullPathName().toRawUTF8(), R_OK) == 0)
+    {
+        ::chmod (pluginFile().getFullPathName().toRawUTF8(), 0644);
+        GTEST_SKIP() << "this user reads every file (root)";
+    }
+
+    {
+        QuelvoAudioProcessor processor;
+        EXPECT_EQ (processor.guiScale, 1.0);
+        processor.guiScale = 1.25;
+        EXPECT_FALSE (processor.saveGlobalSettings());
+    }
+
+    ::chmod (pluginFile().getFullPathName().toRawUTF8(), 0644);
+    EXPECT_EQ (pluginFile().loadFileAsString(), text);
+}
+
+TEST_F (HostileLayoutTest, BadTextsInEverySettingsFileGiveDefaults)
+{
+    const auto folder = juce::File (QUELVO_TEST_DATA_DIR).getChildFile ("bad-presets");
+
+    for (const auto& bad : folder.findChildFiles (juce::File::findFiles, false, "*"))
+    {
+        quelvo::test::wipeMakerFolder();
+
+        for (const auto& target : { pluginFile(), sharedFile(), initPreset() })
+        {
+            target.getParentDirectory().createDirectory();
+            ASSERT_TRUE (bad.copyFileTo (target));
+        }
+
+        expectDefaultsAndNothingOutsideChanged (bad.getFileName().toStdString(), true);
+
+        // A text that was read but is no settings document is rewritten as one.
+        GlobalSettings reread;
+        EXPECT_EQ (reread.getPluginDouble (SettingsKeys::windowSize, 1.0), 1.5) << bad.getFileName();
+    }
+}
+
+TEST_F (HostileLayoutTest, WithoutAUsableHomeNothingIsCreatedAnywhere)
+{
+    const juce::String savedHome (std::getenv ("HOME"));
+    const auto rootFolder = juce::File ("/Nemrith");
+    const auto rootFolderExisted = rootFolder.exists();
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    const char* const homes[] = { "", "relative/home", "/nonexistent-quelvo-home", nullptr };
+
+    for (const auto* value : homes)
+    {
+        if (value != nullptr)
+            setenv ("HOME", value, 1);
+        else
+            unsetenv ("HOME");
+
+        GlobalSettings settings;
+        EXPECT_EQ (settings.getBaseFolder(), juce::File()) << (value ? value : "unset");
+        EXPECT_TRUE (settings.getPluginSettingsFile().isEmpty());
+        EXPECT_TRUE (settings.getNewsFile().isEmpty());
+
+        {
+            QuelvoAudioProcessor processor;
+            EXPECT_EQ (processor.guiScale, 1.0);
+            EXPECT_EQ (processor.currentPresetFile, "Init");
+            processor.guiScale = 1.5;
+            EXPECT_FALSE (processor.saveGlobalSettings());
+        }
+
+        if (! rootFolderExisted)
+        {
+            EXPECT_FALSE (rootFolder.exists()) << (value ? value : "unset");
+        }
+
+        EXPECT_FALSE (workingFolder.getChildFile ("relative").exists());
+        EXPECT_FALSE (workingFolder.getChildFile ("Nemrith").exists());
+        EXPECT_FALSE (juce::File ("/nonexistent-quelvo-home").exists());
+    }
+
+    setenv ("HOME", savedHome.toRawUTF8(), 1);
+    EXPECT_EQ (GlobalSettings().getBaseFolder(), makerFolder());
+}
+
 } // namespace
