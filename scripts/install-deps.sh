@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libexpat1-dev libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libglib2.0-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     xvfb xauth libgl1-mesa-dri fonts-open-sans clang-format
     clang libclang-rt-14-dev
 )

@@ -1,8 +1,16 @@
 #include "support/TestHelpers.h"
 
+#include <juce_events/juce_events.h>
+
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <unistd.h>
+
+namespace juce
+{
+// JUCE's own step of the Linux message loop (modal loops are off in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace quelvo::test
 {
@@ -26,6 +34,8 @@ void useScratchHome()
     setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DOCUMENTS_DIR", root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
+    // The desktop trash follows XDG_DATA_HOME.
+    setenv ("XDG_DATA_HOME", root.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 }
 
 void removeScratchHome()
@@ -57,5 +67,14 @@ bool hasDisplay()
 void wipeMakerFolder()
 {
     scratchDocuments().getChildFile ("Nemrith").deleteRecursively();
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 } // namespace quelvo::test

@@ -19,6 +19,10 @@ bool hasDisplay();
 
 /** Removes the maker's data folder so a test starts as on a new machine. */
 void wipeMakerFolder();
+
+/** Runs the message loop for a while: timers, asynchronous calls and modal callbacks are
+    delivered. */
+void runMessageLoopFor (int milliseconds);
 } // namespace quelvo::test
 
 #define QUELVO_SKIP_WITHOUT_DISPLAY()                        \
