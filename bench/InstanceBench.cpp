@@ -64,7 +64,7 @@ void useScratchHome()
 bool steady (QuelvoAudioProcessor& p)
 {
     const auto set = p.currentImpulseSet.load();
-    auto ready = p.setSwitchState == 0 && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
+    auto ready = p.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
     for (int path = 0; path < 3; ++path)
     {
         auto& e = p.engines[(size_t) (2 * path + set)];
