@@ -366,7 +366,7 @@ protected:
             QuelvoAudioProcessor processor;
             EXPECT_EQ (values (processor), defaults) << name;
             EXPECT_EQ (processor.guiScale, 1.0) << name;
-            EXPECT_TRUE (processor.caseSoundEnabled.load()) << name;
+            EXPECT_TRUE (processor.windowState.caseSoundEnabled.load()) << name;
             EXPECT_EQ (processor.tailBlockSize.load(), 8192) << name;
             EXPECT_EQ (processor.currentPresetFile, initIsRegularFile ? initPreset().getFullPathName() : juce::String ("Init")) << name;
 
