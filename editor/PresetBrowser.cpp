@@ -194,9 +194,10 @@ void ComboboxSubmenu::addPresetItems (juce::PopupMenu& target, const juce::File&
             return;
 
         const auto id = nextItemId++;
+        // While "Init" is shown no file is current, so nothing is ticked.
         const auto ticked = activeScan != nullptr && activeScan->tickedPath.isNotEmpty()
                                 ? file.getFullPathName() == activeScan->tickedPath
-                                : id == currentItemId;
+                                : id == currentItemId && ! showingInit;
         target.addItem (id, displayName (file.getFullPathName()), true, ticked);
         presetPaths.add (file.getFullPathName());
     }
@@ -222,8 +223,15 @@ juce::String ComboboxSubmenu::getCurrentName() const
     return pathOfItem (currentItemId);
 }
 
+juce::String ComboboxSubmenu::getShownPresetFile() const
+{
+    return showingInit ? juce::String() : getCurrentName();
+}
+
 void ComboboxSubmenu::setCurrentName (const juce::String& text, bool showTextAsGiven, bool rebuildFirst)
 {
+    showingInit = false;
+
     const auto file = juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
     const auto isPreset = file.existsAsFile();
 
@@ -240,6 +248,11 @@ void ComboboxSubmenu::setCurrentName (const juce::String& text, bool showTextAsG
     {
         nameDisplay.setText ("Init", juce::dontSendNotification);
         currentItemId = 1;
+        showingInit = true;
+
+        if (menuBuilt)
+            rebuild ({});
+
         return;
     }
 

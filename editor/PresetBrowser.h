@@ -41,6 +41,9 @@ public:
     /** The path of the current item, or empty when none is known. */
     juce::String getCurrentName() const;
 
+    /** The preset file the display names: empty while "Init" (no file) is shown. */
+    juce::String getShownPresetFile() const;
+
     /** Shows a preset path (or "Init") and makes its item current; never broadcasts. */
     void setCurrentName (const juce::String& text, bool showTextAsGiven, bool rebuildFirst);
 
@@ -106,6 +109,7 @@ private:
     void choose (int itemId, const juce::String& path);
 
     Scan* activeScan = nullptr;
+    bool showingInit = false; // "Init" is shown: item 1 is current for stepping, but named by nothing
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };

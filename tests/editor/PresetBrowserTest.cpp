@@ -246,6 +246,7 @@ TEST_F (PresetBrowser, InitIsShownWithoutAScanAndTheFirstStepLandsOnAPreset)
     EXPECT_EQ (browser->nameDisplay.getText(), "Init");
     EXPECT_EQ (browser->currentItemId, 1);
     EXPECT_FALSE (browser->menuBuilt);
+    EXPECT_EQ (browser->getShownPresetFile(), "");
 
     // The menu is built before the step, so the step finds the second preset instead of
     // blanking the name.
@@ -407,7 +408,7 @@ TEST_F (PresetBrowser, AClickShowsTheBuiltMenu)
     browser->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, browser.get(), browser.get(), juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
 
     EXPECT_TRUE (browser->menuBuilt);
-    EXPECT_EQ (describe (browser->menu)[0], "1 A *");
+    EXPECT_EQ (describe (browser->menu)[0], "1 A"); // "Init" is no file: nothing ticked
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), before);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
 
