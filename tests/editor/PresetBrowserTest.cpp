@@ -1,5 +1,6 @@
 #include "editor/PresetBrowser.h"
 #include "foundation/DesktopServices.h"
+#include "support/MenuHelpers.h"
 #include "support/TestHelpers.h"
 
 #include <unistd.h>
@@ -8,33 +9,9 @@ namespace
 {
 using wexel::ComboboxSubmenu;
 
-/** The menu as lines: "id text" for items ("*" when ticked), "[name]" for a submenu with its
-    items indented beneath, "---" for a separator. */
-void describe (const juce::PopupMenu& menu, std::vector<std::string>& lines, const std::string& indent = {})
-{
-    juce::PopupMenu::MenuItemIterator items (menu);
-
-    while (items.next())
-    {
-        const auto& item = items.getItem();
-
-        if (item.isSeparator)
-            lines.push_back (indent + "---");
-        else if (item.subMenu != nullptr)
-        {
-            lines.push_back (indent + "[" + item.text.toStdString() + "]");
-            describe (*item.subMenu, lines, indent + "  ");
-        }
-        else
-            lines.push_back (indent + std::to_string (item.itemID) + " " + item.text.toStdString() + (item.isTicked ? " *" : ""));
-    }
-}
-
 std::vector<std::string> describe (const juce::PopupMenu& menu)
 {
-    std::vector<std::string> lines;
-    describe (menu, lines);
-    return lines;
+    return quelvo::test::describeMenu (menu);
 }
 
 struct ChangeCounter : juce::ChangeListener
