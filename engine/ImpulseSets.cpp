@@ -32,7 +32,7 @@ QuelvoThread1::~QuelvoThread1()
 void QuelvoThread1::run()
 {
     if (! threadShouldExit())
-        processor->loadImpulseSet (processor->currentImpulseSet.load());
+        processor->loadImpulseSet (job.set, job.sampleRate, job.blockSize);
 }
 
 QuelvoThread2::~QuelvoThread2()
@@ -48,14 +48,14 @@ void QuelvoThread2::run()
 }
 
 //==============================================================================
-void QuelvoAudioProcessor::loadImpulseSet (int set)
+void QuelvoAudioProcessor::loadImpulseSet (int set, double rate, int block)
 {
     const juce::ScopedLock lock (engineConfigLock);
 
     for (int path = 0; path < 3; ++path)
     {
         const auto& entry = sharedData->impulseResponses[(size_t) (set + 2 * path)];
-        engines[(size_t) (2 * path + set)].loadImpulseResponse (entry.data, (size_t) entry.size, sampleRate, (double) blockSize, -1.0f);
+        engines[(size_t) (2 * path + set)].loadImpulseResponse (entry.data, (size_t) entry.size, rate, (double) block, -1.0f);
     }
 
     configureConvolverEngines (true);
@@ -128,6 +128,7 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
                 for (int path = 0; path < 3; ++path)
                     engines[(size_t) (2 * path + next)].markUnloaded();
 
+                thread1.job = { next, sampleRate, blockSize };
                 thread1.startThread();
                 setSwitchState = SetSwitchState::loading;
             }

@@ -234,7 +234,7 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     {
         loadedSampleRate = sampleRate;
         loadedBlockSize = blockSize;
-        loadImpulseSet (dynamic->isOn() ? 1 : 0);
+        loadImpulseSet (dynamic->isOn() ? 1 : 0, sampleRate, blockSize);
     }
 
     reset();

@@ -174,8 +174,9 @@ public:
     /** Turns the parameters' values into the settings of the DSP units. */
     void updateParameters();
 
-    /** Loads one impulse set into its three engines, then re-renders all six. */
-    void loadImpulseSet (int set);
+    /** Loads one impulse set into its three engines for the rate and block size given, then
+        re-renders all six. */
+    void loadImpulseSet (int set, double rate, int block);
 
     /** Gives all six engines their render parameters from "Pitch" and "Pillow". */
     void configureConvolverEngines (bool force);

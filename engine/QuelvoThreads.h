@@ -18,6 +18,17 @@ public:
 
     void run() override;
 
+    /** What one load needs, the job's own copy: written only while the thread is not running,
+        before it starts, so a prepareToPlay meanwhile changes nothing the job reads. */
+    struct Job
+    {
+        int set = 0;
+        double sampleRate = 44100.0;
+        int blockSize = 256;
+    };
+
+    Job job;
+
 private:
     QuelvoAudioProcessor* processor;
 

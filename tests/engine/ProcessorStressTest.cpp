@@ -79,3 +79,53 @@ TEST (ProcessorStress, AutomationFromAnotherThreadWhileProcessing)
     EXPECT_GT (blocks, 100);
 }
 } // namespace
+
+// A host may prepare again while "QuelvoThread1" loads an impulse set for a switch of "Dynamic":
+// the load works from its own copy of the rate and block size, never the processor's.
+TEST (ProcessorStress, PrepareWhileTheSetSwitchLoads)
+{
+    using State = QuelvoAudioProcessor::SetSwitchState;
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    bool finite = true;
+    int overlaps = 0;
+
+    const auto runUntil = [&] (auto&& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            auto audio = noise (block, 67);
+            process (processor, audio);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    finite = finite && std::isfinite (audio.getSample (ch, i));
+        }
+
+        return done();
+    };
+
+    for (int round = 0; round < 6; ++round)
+    {
+        set (processor, "Dynamic", round % 2 == 0 ? 1.0f : 0.0f);
+
+        if (runUntil ([&]
+                      { return processor.setSwitchState == State::loading && processor.thread1.isThreadRunning(); }))
+        {
+            ++overlaps;
+            const auto newRate = round % 2 == 0 ? 48000.0 : 44100.0;
+            const auto newBlock = round % 2 == 0 ? 128 : 256;
+            processor.setPlayConfigDetails (2, 2, newRate, newBlock);
+            processor.prepareToPlay (newRate, newBlock);
+        }
+
+        EXPECT_TRUE (runUntil ([&]
+                               { return processor.setSwitchState == State::idle && ! processor.thread1.isThreadRunning(); }))
+            << round;
+    }
+
+    EXPECT_GT (overlaps, 0);
+    EXPECT_TRUE (finite);
+}
