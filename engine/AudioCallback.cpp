@@ -6,6 +6,13 @@ namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
+// What a host reports is checked once per block: a value that is not finite or past these
+// bounds is ignored and the last good one stays (a tempo of 0 or 1e6 BPM, a metre of 0/0,
+// a time of NaN or -1e8 seconds are all absurd).
+constexpr double maxBpm = 1000.0;
+constexpr int maxMetrePart = 256;
+constexpr double maxSeconds = 1.0e7; // some 116 days
+
 void readPosition (juce::AudioPlayHead& playHead, juce::AudioPlayHead::CurrentPositionInfo& info)
 {
     const auto position = playHead.getPosition();
@@ -13,22 +20,23 @@ void readPosition (juce::AudioPlayHead& playHead, juce::AudioPlayHead::CurrentPo
     if (! position.hasValue())
         return;
 
-    if (const auto bpm = position->getBpm())
+    if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0 && *bpm <= maxBpm)
         info.bpm = *bpm;
 
-    if (const auto metre = position->getTimeSignature())
+    if (const auto metre = position->getTimeSignature();
+        metre && metre->numerator >= 1 && metre->numerator <= maxMetrePart && metre->denominator >= 1 && metre->denominator <= maxMetrePart)
     {
         info.timeSigNumerator = metre->numerator;
         info.timeSigDenominator = metre->denominator;
     }
 
-    if (const auto seconds = position->getTimeInSeconds())
+    if (const auto seconds = position->getTimeInSeconds(); seconds && std::isfinite (*seconds) && std::abs (*seconds) <= maxSeconds)
         info.timeInSeconds = *seconds;
 
     if (const auto samples = position->getTimeInSamples())
         info.timeInSamples = *samples;
 
-    if (const auto ppq = position->getPpqPosition())
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
         info.ppqPosition = *ppq;
 
     info.isPlaying = position->getIsPlaying();

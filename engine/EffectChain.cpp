@@ -13,11 +13,14 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    // A non-finite input sample would stay in every filter and convolution tail for good.
+    // A non-finite input sample would stay in every filter and convolution tail for good, and
+    // a huge finite one overflows the voices' envelopes and the filters' states (1e20 squared
+    // is infinite in single precision). Audio never comes near this bound: +60 dB over full scale.
+    constexpr float maxInput = 1000.0f;
+
     for (auto* channel : { left, right })
         for (int i = 0; i < n; ++i)
-            if (! std::isfinite (channel[i]))
-                channel[i] = 0.0f;
+            channel[i] = std::isfinite (channel[i]) ? juce::jlimit (-maxInput, maxInput, channel[i]) : 0.0f;
 
     mixInTripleClick (left, right, n);
 

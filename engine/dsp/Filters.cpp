@@ -32,6 +32,9 @@ void BiquadFilter::prepare (double newSampleRate, float glideSeconds) noexcept
 
 void BiquadFilter::setFrequency (double hz) noexcept
 {
+    if (! std::isfinite (hz))
+        return;
+
     hz = std::min (std::max (hz, 1.0), frequencyLimit);
     frequencyHz = hz;
     frequencyGlide.setTarget (hz / sampleRate);
@@ -39,6 +42,9 @@ void BiquadFilter::setFrequency (double hz) noexcept
 
 void BiquadFilter::setQ (double newQ) noexcept
 {
+    if (! std::isfinite (newQ))
+        return;
+
     newQ = std::min (std::max (newQ, 0.1), 10.0);
     qValue = newQ;
     qGlide.setTarget (newQ);
@@ -46,6 +52,9 @@ void BiquadFilter::setQ (double newQ) noexcept
 
 void BiquadFilter::setGain (double dB) noexcept
 {
+    if (! std::isfinite (dB))
+        return;
+
     gainValue = dB;
     gainGlide.setTarget (dB);
 }
@@ -207,7 +216,16 @@ float BiquadFilter::processSample (float x, int channel) noexcept
         }
     }
 
-    return (float) step (coefficients[ch], state[ch], (double) x);
+    const auto y = (float) step (coefficients[ch], state[ch], (double) x);
+
+    // A state that has turned non-finite would stay so for good: the stage starts again.
+    if (! std::isfinite (y))
+    {
+        state[ch] = State {};
+        return 0.0f;
+    }
+
+    return y;
 }
 
 void BiquadFilter::processBlock (float* left, float* right, int numSamples) noexcept
@@ -216,6 +234,22 @@ void BiquadFilter::processBlock (float* left, float* right, int numSamples) noex
     {
         left[i] = (float) step (coefficients[0], state[0], (double) left[i]);
         right[i] = (float) step (coefficients[1], state[1], (double) right[i]);
+    }
+
+    // Checked once per block; a stage whose state has turned non-finite starts again from
+    // silence, and what it gave in this block is silenced where it was not finite.
+    float* channels[] = { left, right };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (std::isfinite (state[ch].s1) && std::isfinite (state[ch].s2))
+            continue;
+
+        state[ch] = State {};
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channels[ch][i]))
+                channels[ch][i] = 0.0f;
     }
 }
 
@@ -269,11 +303,19 @@ void EnvelopeFollower::update (int numSamples, const float* left, const float* r
     for (int k = 0; k < 2; ++k)
         for (int i = numSamples % 2; i < numSamples; i += 2)
             envelope[k] = peakStep (envelope[k], std::abs ((double) channels[k][i]), riseCoefficient, fallCoefficient);
+
+    for (auto& e : envelope)
+        if (! std::isfinite (e))
+            e = 0.0;
 }
 
 float EnvelopeFollower::processSample (float x) noexcept
 {
     envelope[0] = peakStep (envelope[0], std::abs ((double) x), riseCoefficient, fallCoefficient);
+
+    if (! std::isfinite (envelope[0]))
+        envelope[0] = 0.0;
+
     return (float) envelope[0];
 }
 

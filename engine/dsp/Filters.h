@@ -31,7 +31,8 @@ public:
     /** Sets the rate and glide length and starts from silence at the last requested settings. */
     void prepare (double newSampleRate, float glideSeconds) noexcept;
 
-    /** Kept within 1 Hz and the highest frequency the rate allows; glides there. */
+    /** Kept within 1 Hz and the highest frequency the rate allows; glides there. A value that
+        is not finite is ignored (so are those of setQ and setGain). */
     void setFrequency (double hz) noexcept;
     /** Kept within 0.1..10; glides there. */
     void setQ (double q) noexcept;

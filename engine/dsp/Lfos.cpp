@@ -29,7 +29,8 @@ void WavetableLfo::prepare (double newSampleRate) noexcept
 
 void WavetableLfo::setRate (float hz) noexcept
 {
-    if (hz == rate)
+    // Past half the rate the phase would step over the end of the table.
+    if (hz == rate || ! std::isfinite (hz) || (double) hz > sampleRate * 0.5)
         return;
 
     rate = std::max (hz, 0.01f);
@@ -114,7 +115,7 @@ void WavetableLfo::stepPhase (bool isTick, bool rebuildOnWrap) noexcept
 
     if (phase >= (float) tableSize)
     {
-        phase -= (float) tableSize;
+        phase = std::fmod (phase, (float) tableSize);
 
         if (rebuildOnWrap)
             buildTable (randomSteps);
@@ -210,8 +211,12 @@ double PhaseOscillator::advance (bool synced) noexcept
 
     phase += increment;
 
-    while (phase >= twoPi)
-        phase -= twoPi;
+    // By arithmetic, not by a loop: a huge step would take for ever to wrap.
+    if (phase >= twoPi)
+        phase = std::fmod (phase, twoPi);
+
+    if (! std::isfinite (phase))
+        phase = 0.0;
 
     return w;
 }
@@ -319,12 +324,14 @@ void SyncedLfo::setPhase (double radians) noexcept
 
 void SyncedLfo::syncToPosition (double seconds, double offset) noexcept
 {
-    auto p = std::round (seconds * sampleRate) * increment + offset;
+    auto p = std::fmod (std::round (seconds * sampleRate) * increment + offset, twoPi);
 
-    while (p < 0.0)
+    if (p < 0.0)
         p += twoPi;
 
-    setPhase (std::fmod (p, twoPi));
+    // A position too far out for a phase to mean anything leaves the phase as it is.
+    if (std::isfinite (p))
+        setPhase (p);
 }
 
 SyncedLfo::SyncedLfo()

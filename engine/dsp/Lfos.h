@@ -31,7 +31,8 @@ public:
     WavetableLfo();
 
     void prepare (double newSampleRate) noexcept;
-    /** Rates below 0.01 Hz count as 0.01 Hz; the same rate again changes nothing. */
+    /** Rates below 0.01 Hz count as 0.01 Hz; the same rate again changes nothing, and so does
+        a rate that is not finite or above half the sample rate (the last good one stays). */
     void setRate (float hz) noexcept;
     /** The output gain glides to this over the prepared 10 ms. */
     void setGain (float target) noexcept { gain.setTarget (target); }

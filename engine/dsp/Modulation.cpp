@@ -86,8 +86,11 @@ float VibratoUnit::stepOscillator() noexcept
     const auto s = std::sin (oscillator.phase);
     oscillator.phase += oscillator.rate * twoPi / oscillator.sampleRate;
 
-    while (oscillator.phase > twoPi)
-        oscillator.phase -= twoPi;
+    if (oscillator.phase > twoPi)
+        oscillator.phase = std::fmod (oscillator.phase, twoPi);
+
+    if (! std::isfinite (oscillator.phase))
+        oscillator.phase = 0.0f;
 
     return (s + 1.0f) * 0.5f;
 }
@@ -106,11 +109,13 @@ float VibratoUnit::readAndWrite (std::vector<float>& line, float x, float delay)
     const auto n = (float) lineLength;
     auto t = (float) writePosition - 1.0f - delay;
 
-    while (t < 0.0f)
+    if (t < 0.0f)
         t += n;
 
-    while (t >= n)
-        t -= n;
+    // The delay is at most the line's length, so one step above brings t into the line;
+    // anything else (a delay that is not finite) reads the newest sample.
+    if (! (t >= 0.0f && t < n))
+        t = t >= n ? std::fmod (t, n) : 0.0f;
 
     const auto k = (size_t) t;
     const auto f = (double) (t - (float) k);

@@ -283,6 +283,69 @@ TEST_P (HostTest, ProcessesBlocksOfAnySizeAlike)
     }
 }
 
+/** A host position that stays as the test sets it. */
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+// Hostile host positions, tempi and metres reach the module through its format's own transport
+// calls; with "Trip" synced to them, every block returns and the output stays finite.
+TEST_P (HostTest, HostilePositionsLeaveTheOutputFinite)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        double seconds, bpm;
+        int numerator, denominator;
+    };
+
+    const Case cases[] = {
+        { "time NaN", nan, 120.0, 4, 4 },
+        { "time inf", inf, 120.0, 4, 4 },
+        { "time -1e8 s", -1.0e8, 120.0, 4, 4 },
+        { "time 1e12 s", 1.0e12, 120.0, 4, 4 },
+        { "tempo 0", 1.0, 0.0, 4, 4 },
+        { "tempo NaN", 1.0, nan, 4, 4 },
+        { "tempo 1e6", 1.0, 1.0e6, 4, 4 },
+        { "metre 0/0", 1.0, 120.0, 0, 0 },
+    };
+
+    plugin().setPlayConfigDetails (2, 2, 44100.0, 512);
+    plugin().prepareToPlay (44100.0, 512);
+
+    for (auto* parameter : plugin().getParameters())
+        if (juce::StringArray { "Trip Enable", "Trip Sync", "Howl", "Chain 1" }.contains (parameter->getName (1024)))
+            parameter->setValueNotifyingHost (1.0f);
+
+    FixedPlayHead playHead;
+    plugin().setPlayHead (&playHead);
+
+    for (const auto& c : cases)
+    {
+        playHead.info.setTimeInSeconds (c.seconds);
+        playHead.info.setTimeInSamples ((juce::int64) (std::isfinite (c.seconds) ? juce::jlimit (-1.0e15, 1.0e15, c.seconds * 44100.0) : 0.0));
+        playHead.info.setPpqPosition (std::isfinite (c.seconds) ? c.seconds * 2.0 : c.seconds);
+        playHead.info.setBpm (c.bpm);
+        playHead.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { c.numerator, c.denominator });
+        playHead.info.setIsPlaying (true);
+
+        auto audio = makeTestSignal (44100.0, 0.5);
+        processInBlocks (plugin(), audio, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << c.name << ", " << ch << ":" << i;
+    }
+
+    plugin().releaseResources();
+    plugin().setPlayHead (nullptr);
+}
+
 TEST_P (HostTest, StateRestoresInAnotherInstance)
 {
     juce::MemoryBlock first;
