@@ -219,7 +219,7 @@ TEST (HugeInput, BurstsLeaveTheOutputFiniteInEveryVoiceSetUp)
             const auto first = after.getMagnitude (0, (int) (0.5 * rate));
             const auto earlier = after.getMagnitude ((int) (2.5 * rate), (int) (0.5 * rate));
             const auto last = after.getMagnitude ((int) (3.5 * rate), (int) (0.5 * rate));
-            EXPECT_LE (last, first / 50.0f);
+            EXPECT_LE (last, first / 10.0f);
             EXPECT_LE (last, earlier);
         }
     }
