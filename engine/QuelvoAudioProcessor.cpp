@@ -1,5 +1,6 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SettingsKeys.h"
+#include "news/PluginNotifications.h"
 #include "resources/ResourceNames.h"
 
 #include <BinaryData.h>
@@ -45,12 +46,28 @@ std::optional<juce::String> QuelvoAudioProcessor::getNewsEndpointOverride()
     return newsEndpointOverride;
 }
 
-//==============================================================================
+namespace
+{
+/** How this product names its document on the news service. */
+juce::String newsIdentifier()
+{
+    return juce::String (JucePlugin_Name).toLowerCase().removeCharacters (" ") + juce::String (JucePlugin_VersionCode >> 16); // "quelvo1"
+}
 
+wexel::NewsService newsService()
+{
+    wexel::NewsService service;
+    service.endpoint = QuelvoAudioProcessor::getNewsEndpointOverride().value_or (WebAddresses::newsEndpoint);
+    return service;
+}
+} // namespace
+
+//==============================================================================
 QuelvoAudioProcessor::QuelvoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , notifications (std::make_unique<wexel::PluginNotifications> (newsIdentifier(), newsService()))
 {
     currentPresetFile = "Init";
     setBypassed (false);
@@ -100,6 +117,7 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
 
     createParameters();
     loadInitPreset();
+    notifications->checkForNews();
 }
 
 void QuelvoAudioProcessor::loadEmbeddedSounds()

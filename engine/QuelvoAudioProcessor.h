@@ -308,6 +308,9 @@ public:
 
     std::atomic<int> tailBlockSize { 0 };
 
+    /** The news fetcher; its check is the constructor's last step. */
+    std::unique_ptr<wexel::PluginNotifications> notifications;
+
     /** The process-wide impulse responses and pictures; the last member, so that it is taken
         after every other member is built and released first. */
     std::shared_ptr<SharedData> sharedData { SharedData::getInstance() };

@@ -3,9 +3,6 @@
 #include "foundation/SettingsKeys.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wexel
 {
@@ -19,7 +16,7 @@ constexpr const char* typeAttribute = "typ";
 // Only a notice whose type holds this word is announced by the badge.
 constexpr const char* noticeKeyword = "update";
 
-constexpr const char* productVersion = "1.2.0";
+constexpr const char* productVersion = JucePlugin_VersionString;
 
 /** True when the bytes hold the ASCII word in any case. */
 bool containsIgnoringCase (const void* data, size_t numBytes, const char* word) noexcept
@@ -63,53 +60,19 @@ int64_t leadingInteger (const juce::String& token)
     return negative ? -value : value;
 }
 
-/** Reads a regular file of at most maxBytes; never blocks on a FIFO or reads a device. */
-bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& result)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    struct stat info = {};
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (uint64_t) info.st_size <= maxBytes;
-
-    if (ok)
-    {
-        // One byte past the cap, in case the file grew since it was measured.
-        result.setSize (maxBytes + 1);
-        size_t total = 0;
-
-        while (total < result.getSize())
-        {
-            const auto n = ::read (fd, static_cast<char*> (result.getData()) + total, result.getSize() - total);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n <= 0)
-            {
-                ok = n == 0;
-                break;
-            }
-
-            total += (size_t) n;
-        }
-
-        ok = ok && total <= maxBytes;
-        result.setSize (total);
-    }
-
-    ::close (fd);
-    return ok;
-}
-
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& bytes)
 {
     if (! PluginNotifications::isSafeDocument (bytes.getData(), bytes.getSize()))
         return {};
 
-    return parseXml (bytes.getData(), bytes.getSize(), PluginNotifications::maxDocumentBytes);
+    // Only the root's attributes are read; the limits leave room for whatever else the maker's
+    // service puts beside them.
+    XmlLimits limits;
+    limits.maxBytes = PluginNotifications::maxDocumentBytes;
+    limits.maxDepth = 8;
+    limits.maxAttributes = 64;
+    limits.maxElements = 4096;
+    return parseXml (bytes.getData(), bytes.getSize(), limits);
 }
 
 /** JUCE's web stream dereferences a null table when libcurl cannot be loaded: look first. */

@@ -111,6 +111,13 @@ std::string NewsServer::methodFor (const std::string& route) const
     return it == methods.end() ? std::string() : it->second;
 }
 
+std::string NewsServer::pathFor (const std::string& route) const
+{
+    std::lock_guard<std::mutex> guard (mutex);
+    const auto it = paths.find (route);
+    return it == paths.end() ? std::string() : it->second;
+}
+
 void NewsServer::acceptLoop()
 {
     while (! stopping())
@@ -182,6 +189,7 @@ void NewsServer::handle (int socket)
     {
         std::lock_guard<std::mutex> guard (mutex);
         methods[route] = request.substr (0, methodEnd);
+        paths[route] = path;
         ++counts[route];
 
         const auto it = routes.find (route);

@@ -51,6 +51,7 @@ public:
     /** How many requests reached a route, and the method of its last one. */
     int requestsFor (const std::string& route) const;
     std::string methodFor (const std::string& route) const;
+    std::string pathFor (const std::string& route) const;
 
 private:
     void acceptLoop();
@@ -65,7 +66,7 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, Reply> routes;
     std::map<std::string, int> counts;
-    std::map<std::string, std::string> methods;
+    std::map<std::string, std::string> methods, paths;
     std::vector<std::thread> connections;
 };
 } // namespace quelvo::test

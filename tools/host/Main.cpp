@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "Hosting.h"
+#include "foundation/SettingsKeys.h"
 
 namespace
 {
@@ -78,6 +79,12 @@ int runTests (int argc, char** argv)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test", "", false);
     home.getChildFile ("Documents").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // The news check is the user's to switch off, and the test's home does: no module of the
+    // test reaches the network.
+    const auto makerSettings = home.getChildFile ("Documents/Nemrith/Settings/Nemrith.qvs");
+    makerSettings.getParentDirectory().createDirectory();
+    makerSettings.replaceWithText (juce::String ("<NEMRITH_GLOBAL_SETTINGS ") + SettingsKeys::newsGate + "=\"0\"/>\r\n");
 
     XInitThreads();
     XSetErrorHandler (ignoreXErrors);
