@@ -43,11 +43,16 @@ const char* reason (int status)
 {
     switch (status)
     {
-        case 200: return "OK";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 } // namespace
@@ -67,7 +72,8 @@ NewsServer::NewsServer()
         throw std::runtime_error ("the test server cannot listen on 127.0.0.1");
 
     boundPort = ntohs (address.sin_port);
-    acceptor = std::thread ([this] { acceptLoop(); });
+    acceptor = std::thread ([this]
+                            { acceptLoop(); });
 }
 
 NewsServer::~NewsServer()
@@ -204,11 +210,20 @@ void NewsServer::handle (int socket)
     switch (reply.mode)
     {
         case Mode::whole:
-        case Mode::trickle: head += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"; break;
-        case Mode::cutShort: head += "Content-Length: " + std::to_string (reply.body.size() + 1000) + "\r\n"; break;
-        case Mode::declaredHuge: head += "Content-Length: 10000000\r\n"; break;
-        case Mode::endless: head += "Transfer-Encoding: chunked\r\n"; break;
-        case Mode::silent: break;
+        case Mode::trickle:
+            head += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
+            break;
+        case Mode::cutShort:
+            head += "Content-Length: " + std::to_string (reply.body.size() + 1000) + "\r\n";
+            break;
+        case Mode::declaredHuge:
+            head += "Content-Length: 10000000\r\n";
+            break;
+        case Mode::endless:
+            head += "Transfer-Encoding: chunked\r\n";
+            break;
+        case Mode::silent:
+            break;
     }
 
     head += "Connection: close\r\n\r\n";

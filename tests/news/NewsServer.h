@@ -17,18 +17,21 @@ class NewsServer
 public:
     enum class Mode
     {
-        whole,        // status, headers, the body, then close
-        cutShort,     // declares the body's length plus 1000 but sends only the body
-        endless,      // chunked transfer that never ends
+        whole, // status, headers, the body, then close
+        cutShort, // declares the body's length plus 1000 but sends only the body
+        endless, // chunked transfer that never ends
         declaredHuge, // declares 10 MB and keeps sending
-        silent,       // reads the request, never answers
-        trickle       // the whole answer, headers included, one byte a second
+        silent, // reads the request, never answers
+        trickle // the whole answer, headers included, one byte a second
     };
 
     struct Reply
     {
         Reply (int s = 200, std::string b = {}, Mode m = Mode::whole, std::string l = {})
-            : status (s), body (std::move (b)), mode (m), location (std::move (l))
+            : status (s)
+            , body (std::move (b))
+            , mode (m)
+            , location (std::move (l))
         {
         }
 

@@ -137,7 +137,7 @@ TEST (NewsVersionTest, ComparesDottedVersionsOnLeadingIntegers)
         { "1.2", "1.2.0", false }, // the padded token counts as 0
         { "1.2.0", "1.2", false },
         { "1.10", "1.2.0", true }, // 10 > 2, not text order
-        { "a2", "1.2.0", false },  // no leading digits: 0
+        { "a2", "1.2.0", false }, // no leading digits: 0
         { "", "1.2.0", false },
         { "", "", false },
         { "2.0", "1.2.0", true },
@@ -147,10 +147,10 @@ TEST (NewsVersionTest, ComparesDottedVersionsOnLeadingIntegers)
         { " 2", "1.2.0", true }, // white space before the number
         { "+2", "1.2.0", true },
         { "-1", "1.2.0", false },
-        { "1..3", "1.0.2", true },         // an empty token counts as 0
-        { "1.2.0-beta", "1.2.0", false },  // the number stops at the dash
+        { "1..3", "1.0.2", true }, // an empty token counts as 0
+        { "1.2.0-beta", "1.2.0", false }, // the number stops at the dash
         { "1.2.1rc", "1.2.0", true },
-        { "4294967298", "3", true },       // would wrap to 2 in 32 bits
+        { "4294967298", "3", true }, // would wrap to 2 in 32 bits
         { "99999999999999999999999", "1.2.0", true },
         { "1.2.0", "99999999999999999999999", false },
     };
@@ -168,7 +168,7 @@ TEST (NewsCacheFormTest, BareLineFeedsBecomeCrLfAndNothingElseChanges)
         { "a\nb\r\nc", "a\r\nb\r\nc" },
         { "\n", "\r\n" },
         { "\r\n\r\n", "\r\n\r\n" },
-        { "a\rb", "a\rb" },        // a lone carriage return stays
+        { "a\rb", "a\rb" }, // a lone carriage return stays
         { "a\r\r\nb", "a\r\r\nb" }, // only the byte just before counts
         { "\n\n", "\r\n\r\n" },
         { "", "" },
@@ -200,7 +200,11 @@ TEST_F (NewsFetcherTest, EachAnswerOfTheServerIsCachedOnlyWhenItIsAWholeSafeDocu
     struct Case
     {
         Case (std::string r, NewsServer::Reply a, std::string c = {}, juce::String t = {}, bool u = false)
-            : route (std::move (r)), reply (std::move (a)), cached (std::move (c)), title (t), unseen (u)
+            : route (std::move (r))
+            , reply (std::move (a))
+            , cached (std::move (c))
+            , title (t)
+            , unseen (u)
         {
         }
 
@@ -280,7 +284,9 @@ TEST_F (NewsFetcherTest, EachAnswerOfTheServerIsCachedOnlyWhenItIsAWholeSafeDocu
         }
 
         EXPECT_EQ (fetcher->hasUnseen(), c.unseen);
-        EXPECT_LT (millisecondsOf ([&] { fetcher.reset(); }), 1000.0);
+        EXPECT_LT (millisecondsOf ([&]
+                                   { fetcher.reset(); }),
+                   1000.0);
         expectNoStrayFiles();
 
         EXPECT_EQ (readBytes (cache).find ("top secret"), std::string::npos);
@@ -314,7 +320,9 @@ TEST_F (NewsFetcherTest, ClosingDuringADownloadReturnsAtOnceAndKeepsTheCache)
         fetcher->checkForNews();
         juce::Thread::sleep (300);
 
-        EXPECT_LT (millisecondsOf ([&] { fetcher.reset(); }), 2000.0);
+        EXPECT_LT (millisecondsOf ([&]
+                                   { fetcher.reset(); }),
+                   2000.0);
         EXPECT_EQ (readBytes (cache), previousCache);
         expectNoStrayFiles();
     }
@@ -512,7 +520,9 @@ TEST_F (NewsFetcherTest, AHostileCacheFileGivesNoNotice)
     cache.deleteFile();
     ASSERT_EQ (mkfifo (cache.getFullPathName().toRawUTF8(), 0600), 0);
     auto fetcher = makeFetcher ("unused", false);
-    EXPECT_LT (millisecondsOf ([&] { fetcher->checkForNews(); }), 1000.0);
+    EXPECT_LT (millisecondsOf ([&]
+                               { fetcher->checkForNews(); }),
+               1000.0);
     EXPECT_EQ (fetcher->getNumNotifications(), 0);
 }
 
