@@ -6,6 +6,7 @@
 
 #include "BinaryData.h"
 #include "resources/ResourceNames.h"
+#include "support/Spectra.h"
 
 namespace
 {
@@ -90,6 +91,12 @@ double decaySeconds (const float* x, int n, double rate)
     return n / rate;
 }
 
+std::vector<double> samples (const juce::AudioBuffer<float>& audio, int channel)
+{
+    const auto* x = audio.getReadPointer (channel);
+    return std::vector<double> (x, x + audio.getNumSamples());
+}
+
 double correlation (const float* a, const float* b, int n)
 {
     double ab = 0.0, aa = 0.0, bb = 0.0;
@@ -170,12 +177,80 @@ TEST (EmbeddedResources, ImpulseResponsesDifferAsTheirNamesSay)
         EXPECT_LT (decay (irs[(size_t) (2 + set)]), decay (irs[(size_t) (4 + set)]));
     }
 
+    // Both microphones hear the bass alike; above 1 kHz "Stereo" is wide.
     for (int e = 2; e < 6; ++e)
     {
         SCOPED_TRACE (ResourceNames::impulseResponses[e]);
-        const auto& a = irs[(size_t) e].audio;
-        const auto c = correlation (a.getReadPointer (0), a.getReadPointer (1), a.getNumSamples());
-        EXPECT_LT (std::abs (c), e < 4 ? 0.3 : 0.7);
+        const auto left = samples (irs[(size_t) e].audio, 0), right = samples (irs[(size_t) e].audio, 1);
+        EXPECT_GE (quelvo::test::correlation (quelvo::test::band (left, 63.0, 250.0, 48000.0), quelvo::test::band (right, 63.0, 250.0, 48000.0)), 0.6);
+        if (e < 4)
+        {
+            EXPECT_LE (std::abs (quelvo::test::correlation (quelvo::test::band (left, 1000.0, 20000.0, 48000.0), quelvo::test::band (right, 1000.0, 20000.0, 48000.0))), 0.3);
+        }
+    }
+}
+
+TEST (EmbeddedResources, ImpulseResponsesDecayIntoTheirLength)
+{
+    for (auto* name : ResourceNames::impulseResponses)
+    {
+        SCOPED_TRACE (name);
+        const auto ir = decode (name);
+        const auto x = samples (ir.audio, 0);
+
+        // The level of each half second after the swell falls below the one before, until the
+        // response has gone 100 dB down: no plateau of noise.
+        const auto window = (size_t) (0.5 * ir.sampleRate);
+        std::vector<double> levels;
+        for (size_t start = 0; start + window <= x.size(); start += window)
+            levels.push_back (quelvo::test::decibels (quelvo::test::energy (x, start, start + window) / (double) window));
+        const auto loudest = *std::max_element (levels.begin(), levels.end());
+        EXPECT_GE (loudest, levels[0] - 0.01) << "the response is loudest at its start";
+        for (size_t w = 2; w < levels.size() && levels[w - 1] > loudest - 100.0; ++w)
+            EXPECT_LT (levels[w], levels[w - 1] - 1.0) << "half second " << w;
+        EXPECT_LT (levels.back(), loudest - 90.0);
+
+        // Every octave band decays; the highs no slower than the bass.
+        double previous = 1.0e9;
+        for (auto centre : { 250.0, 1000.0, 4000.0 })
+        {
+            const auto t60 = quelvo::test::decayTime (x, centre, ir.sampleRate);
+            EXPECT_GT (t60, 0.5) << centre;
+            EXPECT_LT (t60, previous * 1.1) << centre;
+            previous = t60;
+        }
+    }
+}
+
+TEST (EmbeddedResources, ResonateRingsOnEveryPitchInNoKey)
+{
+    for (auto* name : { ResourceNames::impulseResponses[4], ResourceNames::impulseResponses[5] })
+    {
+        SCOPED_TRACE (name);
+        const auto ir = decode (name);
+        auto x = samples (ir.audio, 0);
+        // What rings on after the body's first half second.
+        x.erase (x.begin(), x.begin() + (long) (0.5 * ir.sampleRate));
+        const auto size = 1 << 20;
+        const auto s = quelvo::test::spectrumOf (x, size);
+        const auto binHz = ir.sampleRate / size;
+
+        // The energy of each pitch class (semitones from A, within half a semitone) from 55 Hz to 2 kHz.
+        double pitchClass[12] = {}, total = 0.0, strongest = 0.0;
+        for (auto k = (size_t) (55.0 / binHz); k < (size_t) (2000.0 / binHz); ++k)
+        {
+            const auto semitones = 12.0 * std::log2 ((double) k * binHz / 440.0);
+            const auto index = ((int) std::lround (semitones) % 12 + 12) % 12;
+            pitchClass[index] += std::norm (s[k]);
+            total += std::norm (s[k]);
+            strongest = std::max (strongest, std::norm (s[k]));
+        }
+
+        const auto [quietest, loudest] = std::minmax_element (std::begin (pitchClass), std::end (pitchClass));
+        EXPECT_LT (quelvo::test::decibels (*loudest / *quietest), 4.0) << "a key stands out";
+
+        // Many resonances: the strongest single bin holds a tiny part of the ringing.
+        EXPECT_LT (strongest / total, 0.005);
     }
 }
 
