@@ -1248,7 +1248,7 @@ const clap::PluginDescriptor descriptor {
     "",
     "",
     "",
-    "1.2.0",
+    QUELVO_VERSION,
     "Drive, tremolo and vibrato, noise and rattle voices and three convolution paths",
     features,
 };

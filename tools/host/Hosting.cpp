@@ -1,16 +1,35 @@
 #include "Hosting.h"
+#include "ClapHosting.h"
 
 namespace quelvo::host
 {
 ModuleFormat formatOf (const juce::File& module)
 {
-    return module.getFullPathName().trimCharactersAtEnd ("/").endsWithIgnoreCase (".vst3") ? ModuleFormat::vst3
-                                                                                           : ModuleFormat::vst2;
+    const auto path = module.getFullPathName().trimCharactersAtEnd ("/");
+
+    if (path.endsWithIgnoreCase (".vst3"))
+        return ModuleFormat::vst3;
+
+    return path.endsWithIgnoreCase (".clap") ? ModuleFormat::clap : ModuleFormat::vst2;
 }
 
 LoadedPlugin loadPlugin (const juce::File& module, ModuleFormat format, double sampleRate, int blockSize)
 {
     LoadedPlugin loaded;
+
+    if (format == ModuleFormat::clap)
+    {
+        auto instance = ClapPluginInstance::create (module, loaded.error);
+
+        if (instance != nullptr)
+        {
+            instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            instance->fillInPluginDescription (loaded.description);
+            loaded.instance = std::move (instance);
+        }
+
+        return loaded;
+    }
 
     if (format == ModuleFormat::vst3)
         loaded.format = std::make_unique<juce::VST3PluginFormat>();

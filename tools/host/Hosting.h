@@ -9,10 +9,12 @@ namespace quelvo::host
 enum class ModuleFormat
 {
     vst3,
-    vst2
+    vst2,
+    clap
 };
 
-/** A loaded module: the format manager that made the instance must outlive it. */
+/** A loaded module: the format manager that made the instance must outlive it (a CLAP
+    instance needs none: it keeps its module loaded itself). */
 struct LoadedPlugin
 {
     std::unique_ptr<juce::AudioPluginFormat> format;
@@ -24,7 +26,7 @@ struct LoadedPlugin
 /** Scans a module file and creates an instance of the first plug-in in it. */
 LoadedPlugin loadPlugin (const juce::File& module, ModuleFormat format, double sampleRate = 44100.0, int blockSize = 512);
 
-/** Guesses the format from the file name (".vst3" bundles, otherwise VST2). */
+/** Guesses the format from the file name (".vst3" bundles, ".clap" modules, otherwise VST2). */
 ModuleFormat formatOf (const juce::File& module);
 
 /** A few seconds of the host's own test signal: plucked tones, a chord and a noise burst, in stereo. */
@@ -45,6 +47,7 @@ struct ModulePaths
 {
     juce::File vst3;
     juce::File vst2;
+    juce::File clap;
 };
 
 ModulePaths& modulePaths();

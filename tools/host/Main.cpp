@@ -1,7 +1,7 @@
 // QuelvoHost: runs a built Quelvo module the way a host does.
 //
 //   QuelvoHost render [--plugin MODULE] [--out FILE.wav] [--seconds S] [--rate HZ] [--block N]
-//   QuelvoHost test --vst3 MODULE --vst2 MODULE [GoogleTest options]
+//   QuelvoHost test --vst3 MODULE --vst2 MODULE --clap MODULE [GoogleTest options]
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
@@ -74,6 +74,7 @@ int runTests (int argc, char** argv)
     auto& paths = quelvo::host::modulePaths();
     paths.vst3 = juce::File (optionValue (args, "--vst3", {}));
     paths.vst2 = juce::File (optionValue (args, "--vst2", {}));
+    paths.clap = juce::File (optionValue (args, "--clap", {}));
 
     // The modules write their settings under the home folder: keep the test's apart.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test", "", false);
@@ -107,6 +108,6 @@ int main (int argc, char** argv)
         return render (args);
 
     std::cerr << "usage: QuelvoHost render [--plugin MODULE] [--out FILE.wav] [--seconds S] [--rate HZ] [--block N]\n"
-                 "       QuelvoHost test --vst3 MODULE --vst2 MODULE [GoogleTest options]\n";
+                 "       QuelvoHost test --vst3 MODULE --vst2 MODULE --clap MODULE [GoogleTest options]\n";
     return 2;
 }
