@@ -175,7 +175,8 @@ public:
     bool drain (Function&& function)
     {
         const auto scope = fifo.read (fifo.getNumReady());
-        scope.forEach ([&] (int i) { function (changes[(size_t) i]); });
+        scope.forEach ([&] (int i)
+                       { function (changes[(size_t) i]); });
         return overflowed.exchange (false, std::memory_order_acq_rel);
     }
 
@@ -259,7 +260,7 @@ class Instance;
 
 /** The editor in the host's window, with the host driving JUCE's messages while it exists. */
 class EditorHost : private juce::ComponentListener
-                 , private juce::LinuxEventLoopInternal::Listener
+    , private juce::LinuxEventLoopInternal::Listener
 {
 public:
     EditorHost (Instance& owner, juce::AudioProcessorEditor& editorToShow);
@@ -381,7 +382,7 @@ private:
     const clap::HostLatency* hostLatency = nullptr;
 
     std::unique_ptr<juce::AudioProcessor> processor;
-    std::vector<ParameterMapping> parameters;   // in the processor's order
+    std::vector<ParameterMapping> parameters; // in the processor's order
     std::vector<std::pair<clap::Id, int>> byId; // sorted by ID
 
     const PortsLayout* layout = &portsLayouts[0];
@@ -410,40 +411,58 @@ namespace calls
 Instance& self (const clap::Plugin* p) { return Instance::of (p); }
 
 const clap::PluginAudioPorts audioPorts {
-    [] (const clap::Plugin* p, bool isInput) { return self (p).portCount (isInput); },
-    [] (const clap::Plugin* p, std::uint32_t index, bool isInput, clap::AudioPortInfo* info) { return info != nullptr && self (p).portInfo (index, isInput, *info); },
+    [] (const clap::Plugin* p, bool isInput)
+    { return self (p).portCount (isInput); },
+    [] (const clap::Plugin* p, std::uint32_t index, bool isInput, clap::AudioPortInfo* info)
+    { return info != nullptr && self (p).portInfo (index, isInput, *info); },
 };
 
 const clap::PluginAudioPortsConfig audioPortsConfig {
-    [] (const clap::Plugin*) { return (std::uint32_t) std::size (portsLayouts); },
-    [] (const clap::Plugin* p, std::uint32_t index, clap::AudioPortsConfig* config) { return config != nullptr && self (p).layoutInfo (index, *config); },
-    [] (const clap::Plugin* p, clap::Id id) { return self (p).selectLayout (id); },
+    [] (const clap::Plugin*)
+    { return (std::uint32_t) std::size (portsLayouts); },
+    [] (const clap::Plugin* p, std::uint32_t index, clap::AudioPortsConfig* config)
+    { return config != nullptr && self (p).layoutInfo (index, *config); },
+    [] (const clap::Plugin* p, clap::Id id)
+    { return self (p).selectLayout (id); },
 };
 
 const clap::PluginParams params {
-    [] (const clap::Plugin* p) { return self (p).parameterCount(); },
-    [] (const clap::Plugin* p, std::uint32_t index, clap::ParamInfo* info) { return info != nullptr && self (p).parameterInfo (index, *info); },
-    [] (const clap::Plugin* p, clap::Id id, double* value) { return value != nullptr && self (p).parameterValue (id, *value); },
-    [] (const clap::Plugin* p, clap::Id id, double value, char* buffer, std::uint32_t capacity) { return buffer != nullptr && self (p).valueToText (id, value, buffer, capacity); },
-    [] (const clap::Plugin* p, clap::Id id, const char* text, double* value) { return text != nullptr && value != nullptr && self (p).textToValue (id, text, *value); },
-    [] (const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out) { self (p).flush (in, out); },
+    [] (const clap::Plugin* p)
+    { return self (p).parameterCount(); },
+    [] (const clap::Plugin* p, std::uint32_t index, clap::ParamInfo* info)
+    { return info != nullptr && self (p).parameterInfo (index, *info); },
+    [] (const clap::Plugin* p, clap::Id id, double* value)
+    { return value != nullptr && self (p).parameterValue (id, *value); },
+    [] (const clap::Plugin* p, clap::Id id, double value, char* buffer, std::uint32_t capacity)
+    { return buffer != nullptr && self (p).valueToText (id, value, buffer, capacity); },
+    [] (const clap::Plugin* p, clap::Id id, const char* text, double* value)
+    { return text != nullptr && value != nullptr && self (p).textToValue (id, text, *value); },
+    [] (const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out)
+    { self (p).flush (in, out); },
 };
 
 const clap::PluginState state {
-    [] (const clap::Plugin* p, const clap::OutputStream* stream) { return stream != nullptr && self (p).saveState (*stream); },
-    [] (const clap::Plugin* p, const clap::InputStream* stream) { return stream != nullptr && self (p).loadState (*stream); },
+    [] (const clap::Plugin* p, const clap::OutputStream* stream)
+    { return stream != nullptr && self (p).saveState (*stream); },
+    [] (const clap::Plugin* p, const clap::InputStream* stream)
+    { return stream != nullptr && self (p).loadState (*stream); },
 };
 
-const clap::PluginLatency latency { [] (const clap::Plugin* p) { return self (p).latency(); } };
-const clap::PluginTail tail { [] (const clap::Plugin* p) { return self (p).tail(); } };
+const clap::PluginLatency latency { [] (const clap::Plugin* p)
+                                    { return self (p).latency(); } };
+const clap::PluginTail tail { [] (const clap::Plugin* p)
+                              { return self (p).tail(); } };
 
 const clap::PluginRender render {
-    [] (const clap::Plugin*) { return false; },
-    [] (const clap::Plugin* p, std::int32_t mode) { return self (p).setRenderMode (mode); },
+    [] (const clap::Plugin*)
+    { return false; },
+    [] (const clap::Plugin* p, std::int32_t mode)
+    { return self (p).setRenderMode (mode); },
 };
 
 const clap::PluginGui gui {
-    [] (const clap::Plugin* p, const char* api, bool isFloating) { return self (p).guiSupported (api, isFloating); },
+    [] (const clap::Plugin* p, const char* api, bool isFloating)
+    { return self (p).guiSupported (api, isFloating); },
     [] (const clap::Plugin*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
@@ -453,38 +472,61 @@ const clap::PluginGui gui {
         *isFloating = false;
         return true;
     },
-    [] (const clap::Plugin* p, const char* api, bool isFloating) { return self (p).createGui (api, isFloating); },
-    [] (const clap::Plugin* p) { self (p).destroyGui(); },
-    [] (const clap::Plugin*, double) { return false; }, // JUCE reads the display's scale itself
-    [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height) { return width != nullptr && height != nullptr && self (p).guiSize (*width, *height); },
-    [] (const clap::Plugin* p) { return self (p).guiCanResize(); },
-    [] (const clap::Plugin* p, clap::GuiResizeHints* hints) { return hints != nullptr && self (p).guiResizeHints (*hints); },
-    [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height) { return width != nullptr && height != nullptr && self (p).adjustGuiSize (*width, *height); },
-    [] (const clap::Plugin* p, std::uint32_t width, std::uint32_t height) { return self (p).setGuiSize (width, height); },
-    [] (const clap::Plugin* p, const clap::Window* window) { return self (p).setGuiParent (window); },
-    [] (const clap::Plugin*, const clap::Window*) { return false; }, // floating windows are not offered
+    [] (const clap::Plugin* p, const char* api, bool isFloating)
+    { return self (p).createGui (api, isFloating); },
+    [] (const clap::Plugin* p)
+    { self (p).destroyGui(); },
+    [] (const clap::Plugin*, double)
+    { return false; }, // JUCE reads the display's scale itself
+    [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
+    { return width != nullptr && height != nullptr && self (p).guiSize (*width, *height); },
+    [] (const clap::Plugin* p)
+    { return self (p).guiCanResize(); },
+    [] (const clap::Plugin* p, clap::GuiResizeHints* hints)
+    { return hints != nullptr && self (p).guiResizeHints (*hints); },
+    [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
+    { return width != nullptr && height != nullptr && self (p).adjustGuiSize (*width, *height); },
+    [] (const clap::Plugin* p, std::uint32_t width, std::uint32_t height)
+    { return self (p).setGuiSize (width, height); },
+    [] (const clap::Plugin* p, const clap::Window* window)
+    { return self (p).setGuiParent (window); },
+    [] (const clap::Plugin*, const clap::Window*)
+    { return false; }, // floating windows are not offered
     [] (const clap::Plugin*, const char*) {},
-    [] (const clap::Plugin* p) { return self (p).showGui (true); },
-    [] (const clap::Plugin* p) { return self (p).showGui (false); },
+    [] (const clap::Plugin* p)
+    { return self (p).showGui (true); },
+    [] (const clap::Plugin* p)
+    { return self (p).showGui (false); },
 };
 
-const clap::PluginTimerSupport timers { [] (const clap::Plugin* p, clap::Id id) { self (p).onTimer (id); } };
-const clap::PluginPosixFdSupport fds { [] (const clap::Plugin* p, int fd, std::uint32_t) { self (p).onFd (fd); } };
+const clap::PluginTimerSupport timers { [] (const clap::Plugin* p, clap::Id id)
+                                        { self (p).onTimer (id); } };
+const clap::PluginPosixFdSupport fds { [] (const clap::Plugin* p, int fd, std::uint32_t)
+                                       { self (p).onFd (fd); } };
 
 void fillPlugin (clap::Plugin& plugin, Instance& instance)
 {
     plugin.desc = &pluginDescriptor();
     plugin.pluginData = &instance;
-    plugin.init = [] (const clap::Plugin* p) { return self (p).init(); };
-    plugin.destroy = [] (const clap::Plugin* p) { delete &self (p); };
-    plugin.activate = [] (const clap::Plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames) { return self (p).activate (rate, maxFrames); };
-    plugin.deactivate = [] (const clap::Plugin* p) { self (p).deactivate(); };
-    plugin.startProcessing = [] (const clap::Plugin*) { return true; };
+    plugin.init = [] (const clap::Plugin* p)
+    { return self (p).init(); };
+    plugin.destroy = [] (const clap::Plugin* p)
+    { delete &self (p); };
+    plugin.activate = [] (const clap::Plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames)
+    { return self (p).activate (rate, maxFrames); };
+    plugin.deactivate = [] (const clap::Plugin* p)
+    { self (p).deactivate(); };
+    plugin.startProcessing = [] (const clap::Plugin*)
+    { return true; };
     plugin.stopProcessing = [] (const clap::Plugin*) {};
-    plugin.reset = [] (const clap::Plugin* p) { self (p).reset(); };
-    plugin.process = [] (const clap::Plugin* p, const clap::Process* process) { return process != nullptr ? self (p).process (*process) : (std::int32_t) clap::processError; };
-    plugin.getExtension = [] (const clap::Plugin* p, const char* id) { return id != nullptr ? self (p).getExtension (id) : nullptr; };
-    plugin.onMainThread = [] (const clap::Plugin* p) { self (p).onMainThread(); };
+    plugin.reset = [] (const clap::Plugin* p)
+    { self (p).reset(); };
+    plugin.process = [] (const clap::Plugin* p, const clap::Process* process)
+    { return process != nullptr ? self (p).process (*process) : (std::int32_t) clap::processError; };
+    plugin.getExtension = [] (const clap::Plugin* p, const char* id)
+    { return id != nullptr ? self (p).getExtension (id) : nullptr; };
+    plugin.onMainThread = [] (const clap::Plugin* p)
+    { self (p).onMainThread(); };
 }
 } // namespace calls
 
@@ -578,7 +620,8 @@ void Instance::deactivate()
 
 const void* Instance::getExtension (const char* id) const
 {
-    const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
+    const auto is = [id] (const char* name)
+    { return std::strcmp (id, name) == 0; };
 
     if (is (clap::extAudioPorts))
         return &calls::audioPorts;
@@ -1145,7 +1188,7 @@ bool Instance::setGuiSize (std::uint32_t width, std::uint32_t height)
 bool Instance::setGuiParent (const clap::Window* window)
 {
     return editorHost != nullptr && window != nullptr && window->api != nullptr
-        && std::strcmp (window->api, clap::windowApiX11) == 0 && editorHost->setParent (window->x11);
+           && std::strcmp (window->api, clap::windowApiX11) == 0 && editorHost->setParent (window->x11);
 }
 
 bool Instance::showGui (bool shouldShow)
@@ -1159,7 +1202,8 @@ bool Instance::showGui (bool shouldShow)
 
 //==============================================================================
 EditorHost::EditorHost (Instance& ownerToUse, juce::AudioProcessorEditor& editorToShow)
-    : editor (editorToShow), owner (ownerToUse)
+    : editor (editorToShow)
+    , owner (ownerToUse)
 {
     editor.setOpaque (true);
     editor.addComponentListener (this);
@@ -1254,9 +1298,12 @@ const clap::PluginDescriptor descriptor {
 };
 
 const clap::PluginFactory factory {
-    [] (const clap::PluginFactory*) { return 1u; },
-    [] (const clap::PluginFactory*, std::uint32_t index) { return index == 0 ? &descriptor : nullptr; },
-    [] (const clap::PluginFactory*, const clap::Host* host, const char* pluginId) { return createPlugin (host, pluginId); },
+    [] (const clap::PluginFactory*)
+    { return 1u; },
+    [] (const clap::PluginFactory*, std::uint32_t index)
+    { return index == 0 ? &descriptor : nullptr; },
+    [] (const clap::PluginFactory*, const clap::Host* host, const char* pluginId)
+    { return createPlugin (host, pluginId); },
 };
 
 int initCount = 0;

@@ -54,7 +54,11 @@ public:
     }
 
 private:
-    ClapModule (void* h, const clap::PluginEntry& e) : handle (h), entry (e) {}
+    ClapModule (void* h, const clap::PluginEntry& e)
+        : handle (h)
+        , entry (e)
+    {
+    }
 
     void* handle;
     const clap::PluginEntry& entry;
@@ -82,8 +86,8 @@ struct ClapPluginInstance::Impl
     const clap::PluginPosixFdSupport* pluginFds = nullptr;
 
     std::vector<clap::ParamInfo> infos;
-    std::vector<std::atomic<float>> values;   // normalised, as the host last saw them
-    std::vector<std::atomic<float>> pending;  // set by the host, sent with the next block
+    std::vector<std::atomic<float>> values; // normalised, as the host last saw them
+    std::vector<std::atomic<float>> pending; // set by the host, sent with the next block
     std::vector<std::atomic<bool>> isPending;
 
     HostCalls calls;
@@ -146,6 +150,40 @@ struct ClapPluginInstance::Impl
         }
     }
 
+    void addEvent (std::uint32_t time, int index, float value)
+    {
+        if (inputEvents.size() == inputEvents.capacity())
+            return;
+
+        clap::EventParamValue e {};
+        e.header = { (std::uint32_t) sizeof (e), time, clap::coreEventSpace, clap::eventParamValue, 0 };
+        e.paramId = infos[(size_t) index].id;
+        e.cookie = infos[(size_t) index].cookie;
+        e.noteId = -1;
+        e.portIndex = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = toClap (index, value);
+        inputEvents.push_back (e);
+    }
+
+    /** Queues the values set through the parameters as events at the start of the block. */
+    int collectPendingEvents()
+    {
+        int count = 0;
+
+        for (size_t p = 0; p < infos.size(); ++p)
+        {
+            if (isPending[p].exchange (false))
+            {
+                addEvent (0, (int) p, pending[p].load());
+                ++count;
+            }
+        }
+
+        return count;
+    }
+
     /** Logs an event the plug-in sent and follows its parameter values. */
     bool receive (const clap::EventHeader* event)
     {
@@ -200,11 +238,13 @@ struct ClapPluginInstance::Impl
                 of (h).flushRequested = true;
             },
         };
-        static const clap::HostState hostState { [] (const clap::Host* h) { ++of (h).calls.markDirty; } };
+        static const clap::HostState hostState { [] (const clap::Host* h)
+                                                 { ++of (h).calls.markDirty; } };
         static const clap::HostLatency hostLatency { [] (const clap::Host*) {} };
         static const clap::HostTail hostTail { [] (const clap::Host*) {} };
         static const clap::HostAudioPorts hostPorts {
-            [] (const clap::Host*, std::uint32_t) { return false; },
+            [] (const clap::Host*, std::uint32_t)
+            { return false; },
             [] (const clap::Host*, std::uint32_t) {},
         };
         static const clap::HostAudioPortsConfig hostPortsConfig { [] (const clap::Host*) {} };
@@ -221,8 +261,10 @@ struct ClapPluginInstance::Impl
                 self.onResizeRequest ((int) width, (int) height);
                 return true;
             },
-            [] (const clap::Host*) { return false; },
-            [] (const clap::Host*) { return false; },
+            [] (const clap::Host*)
+            { return false; },
+            [] (const clap::Host*)
+            { return false; },
             [] (const clap::Host*, bool) {},
         };
         static const clap::HostTimerSupport hostTimers {
@@ -242,7 +284,9 @@ struct ClapPluginInstance::Impl
             {
                 auto& t = of (h).timers;
                 const auto before = t.size();
-                t.erase (std::remove_if (t.begin(), t.end(), [id] (const Timer& timer) { return timer.id == id; }), t.end());
+                t.erase (std::remove_if (t.begin(), t.end(), [id] (const Timer& timer)
+                                         { return timer.id == id; }),
+                         t.end());
                 return t.size() != before;
             },
         };
@@ -269,10 +313,12 @@ struct ClapPluginInstance::Impl
                 found->second = flags;
                 return true;
             },
-            [] (const clap::Host* h, int fd) { return of (h).fds.erase (fd) != 0; },
+            [] (const clap::Host* h, int fd)
+            { return of (h).fds.erase (fd) != 0; },
         };
 
-        const auto is = [extensionId] (const char* name) { return extensionId != nullptr && std::strcmp (extensionId, name) == 0; };
+        const auto is = [extensionId] (const char* name)
+        { return extensionId != nullptr && std::strcmp (extensionId, name) == 0; };
 
         if (is (clap::extParams))
             return &hostParams;
@@ -305,9 +351,11 @@ struct ClapPluginInstance::Impl
         host.url = "";
         host.version = "1.0";
         host.getExtension = hostExtension;
-        host.requestRestart = [] (const clap::Host* h) { ++of (h).calls.requestRestart; };
+        host.requestRestart = [] (const clap::Host* h)
+        { ++of (h).calls.requestRestart; };
         host.requestProcess = [] (const clap::Host*) {};
-        host.requestCallback = [] (const clap::Host* h) { of (h).callbackRequested = true; };
+        host.requestCallback = [] (const clap::Host* h)
+        { of (h).callbackRequested = true; };
     }
 
     template <typename Extension>
@@ -324,7 +372,11 @@ namespace
 class ClapParameter : public juce::AudioPluginInstance::HostedParameter
 {
 public:
-    ClapParameter (ClapPluginInstance::Impl& implToUse, int indexToUse) : impl (implToUse), index (indexToUse) {}
+    ClapParameter (ClapPluginInstance::Impl& implToUse, int indexToUse)
+        : impl (implToUse)
+        , index (indexToUse)
+    {
+    }
 
     juce::String getParameterID() const override { return juce::String (info().id); }
     float getValue() const override { return impl.values[(size_t) index].load(); }
@@ -373,7 +425,8 @@ class ClapEditor : public juce::AudioProcessorEditor
 {
 public:
     ClapEditor (ClapPluginInstance& owner, ClapPluginInstance::Impl& implToUse)
-        : AudioProcessorEditor (owner), impl (implToUse)
+        : AudioProcessorEditor (owner)
+        , impl (implToUse)
     {
         addAndMakeVisible (embedded);
         created = impl.gui->create (impl.plugin, clap::windowApiX11, false);
@@ -687,36 +740,21 @@ void ClapPluginInstance::processBlockWithEvents (juce::AudioBuffer<float>& buffe
 
     // Changes made through the parameters go first, then those placed inside the block.
     i.inputEvents.clear();
-    const auto addEvent = [&i] (std::uint32_t time, int index, float value)
-    {
-        if (index < 0 || index >= (int) i.infos.size() || i.inputEvents.size() == i.inputEvents.capacity())
-            return;
-
-        clap::EventParamValue e {};
-        e.header = { (std::uint32_t) sizeof (e), time, clap::coreEventSpace, clap::eventParamValue, 0 };
-        e.paramId = i.infos[(size_t) index].id;
-        e.cookie = i.infos[(size_t) index].cookie;
-        e.noteId = -1;
-        e.portIndex = -1;
-        e.channel = -1;
-        e.key = -1;
-        e.value = i.toClap (index, value);
-        i.inputEvents.push_back (e);
-    };
-
-    for (size_t p = 0; p < i.infos.size(); ++p)
-        if (i.isPending[p].exchange (false))
-            addEvent (0, (int) p, i.pending[p].load());
+    i.collectPendingEvents();
 
     for (const auto& e : events)
     {
-        addEvent ((std::uint32_t) juce::jlimit (0, frames - 1, e.sampleOffset), e.parameterIndex, e.value);
+        if (e.parameterIndex < 0 || e.parameterIndex >= (int) i.infos.size())
+            continue;
+
+        i.addEvent ((std::uint32_t) juce::jlimit (0, frames - 1, e.sampleOffset), e.parameterIndex, e.value);
         i.values[(size_t) e.parameterIndex] = e.value;
     }
 
     const clap::InputEvents in {
         &i,
-        [] (const clap::InputEvents* list) { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
+        [] (const clap::InputEvents* list)
+        { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
         [] (const clap::InputEvents* list, std::uint32_t index) -> const clap::EventHeader*
         {
             auto& storage = static_cast<Impl*> (list->ctx)->inputEvents;
@@ -725,7 +763,8 @@ void ClapPluginInstance::processBlockWithEvents (juce::AudioBuffer<float>& buffe
     };
     const clap::OutputEvents out {
         &i,
-        [] (const clap::OutputEvents* list, const clap::EventHeader* event) { return static_cast<Impl*> (list->ctx)->receive (event); },
+        [] (const clap::OutputEvents* list, const clap::EventHeader* event)
+        { return static_cast<Impl*> (list->ctx)->receive (event); },
     };
 
     for (int ch = 0; ch < 2; ++ch)
@@ -786,18 +825,29 @@ void ClapPluginInstance::dispatchMainThread()
     if (i.callbackRequested.exchange (false))
         i.plugin->onMainThread (i.plugin);
 
-    if (! i.active && i.flushRequested.exchange (false))
+    // While the plug-in is not active, its own changes and the host's go through a flush here.
+    if (! i.active)
+        i.inputEvents.clear();
+
+    if (! i.active && (i.collectPendingEvents() > 0) | i.flushRequested.exchange (false))
     {
-        const clap::InputEvents none {
-            nullptr,
-            [] (const clap::InputEvents*) { return 0u; },
-            [] (const clap::InputEvents*, std::uint32_t) -> const clap::EventHeader* { return nullptr; },
+        const clap::InputEvents in {
+            &i,
+            [] (const clap::InputEvents* list)
+            { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
+            [] (const clap::InputEvents* list, std::uint32_t index) -> const clap::EventHeader*
+            {
+                auto& storage = static_cast<Impl*> (list->ctx)->inputEvents;
+                return index < storage.size() ? &storage[index].header : nullptr;
+            },
         };
         const clap::OutputEvents out {
             &i,
-            [] (const clap::OutputEvents* list, const clap::EventHeader* event) { return static_cast<Impl*> (list->ctx)->receive (event); },
+            [] (const clap::OutputEvents* list, const clap::EventHeader* event)
+            { return static_cast<Impl*> (list->ctx)->receive (event); },
         };
-        i.params->flush (i.plugin, &none, &out);
+        i.params->flush (i.plugin, &in, &out);
+        i.inputEvents.clear();
     }
 
     // Timers and descriptors may register or drop others while they run: walk copies.

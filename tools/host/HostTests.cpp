@@ -1,9 +1,11 @@
-// What a host sees of the built modules, through JUCE's own VST3 and VST2 hosting.
+// What a host sees of the built modules, through JUCE's own VST3 and VST2 hosting and the
+// project's own CLAP host.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <thread>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include "ClapHosting.h"
 #include "Hosting.h"
 #include "support/ExpectedParameters.h"
 
@@ -33,7 +35,17 @@ using namespace quelvo::host;
 
 juce::File moduleFor (ModuleFormat format)
 {
-    return format == ModuleFormat::vst3 ? modulePaths().vst3 : modulePaths().vst2;
+    switch (format)
+    {
+        case ModuleFormat::vst3:
+            return modulePaths().vst3;
+        case ModuleFormat::vst2:
+            return modulePaths().vst2;
+        case ModuleFormat::clap:
+            return modulePaths().clap;
+    }
+
+    return {};
 }
 
 class HostTest : public testing::TestWithParam<ModuleFormat>
@@ -52,7 +64,8 @@ protected:
 
 std::string formatName (const testing::TestParamInfo<ModuleFormat>& info)
 {
-    return info.param == ModuleFormat::vst3 ? "VST3" : "VST2";
+    return info.param == ModuleFormat::vst3 ? "VST3" : info.param == ModuleFormat::vst2 ? "VST2"
+                                                                                        : "CLAP";
 }
 
 TEST_P (HostTest, ReportsItsIdentity)
@@ -61,7 +74,7 @@ TEST_P (HostTest, ReportsItsIdentity)
     EXPECT_EQ (d.name, "Quelvo");
     EXPECT_EQ (d.manufacturerName, "Nemrith");
     // VST2 carries the version as a number, which JUCE's host shows with four fields.
-    EXPECT_EQ (d.version, GetParam() == ModuleFormat::vst3 ? juce::String (QUELVO_VERSION) : juce::String (QUELVO_VERSION) + ".0");
+    EXPECT_EQ (d.version, GetParam() == ModuleFormat::vst2 ? juce::String (QUELVO_VERSION) + ".0" : juce::String (QUELVO_VERSION));
     EXPECT_FALSE (d.isInstrument);
 
     if (GetParam() == ModuleFormat::vst2)
@@ -107,7 +120,7 @@ TEST_P (HostTest, AcceptsOnlyItsLayouts)
     {
         const auto description = c.in.getDescription() + " -> " + c.out.getDescription();
 
-        if (GetParam() == ModuleFormat::vst3)
+        if (GetParam() != ModuleFormat::vst2)
         {
             // A VST3 host switches a bus off by deactivating it, not through an arrangement.
             if (c.in.isDisabled())
@@ -149,83 +162,6 @@ TEST_P (HostTest, ProcessesAudio)
             ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
 
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
-}
-
-/** Block sizes from 1 to the maximum, in a seeded order: a run of single samples, the full
-    size, short odd blocks, then sizes anywhere in the range that change from block to block. */
-std::vector<int> varyingSchedule (int maximum, int seed)
-{
-    juce::Random random (seed);
-    std::vector<int> sizes (200, 1);
-    sizes.push_back (maximum);
-
-    for (int i = 0; i < 40; ++i)
-        sizes.push_back (1 + 2 * random.nextInt (50));
-
-    while (sizes.size() < 400)
-    {
-        const auto pick = random.nextInt (8);
-        sizes.push_back (pick == 0 ? 1 : pick == 1 ? maximum
-                                                   : 1 + random.nextInt (maximum));
-    }
-
-    return sizes;
-}
-
-/** Feeds the instance silence with a small impulse every few thousand samples until the
-    responses to successive impulses agree and carry the convolution's tail: the engines load
-    and render on their own threads. False when that does not happen within the time limit. */
-bool settle (juce::AudioPluginInstance& instance, int blockSize)
-{
-    constexpr int period = 8192, window = 4096;
-    constexpr float amplitude = 0.1f;
-    juce::AudioBuffer<float> probe (2, period), previous (2, window);
-    previous.clear();
-    int agreeing = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        probe.clear();
-        probe.setSample (0, 0, amplitude);
-        probe.setSample (1, 0, amplitude);
-        processInBlocks (instance, probe, blockSize);
-
-        // Before the responses are rendered the paths pass their input or stay silent, and
-        // nothing rings on for a tenth of a second.
-        const auto tail = probe.getRMSLevel (0, window / 2, window / 2);
-        auto difference = 0.0f, peak = 0.0f;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < window; ++i)
-            {
-                difference = juce::jmax (difference, std::abs (probe.getSample (ch, i) - previous.getSample (ch, i)));
-                peak = juce::jmax (peak, std::abs (probe.getSample (ch, i)));
-            }
-
-        agreeing = tail > amplitude * 1.0e-3f && difference <= peak * 2.0e-3f ? agreeing + 1 : 0;
-
-        if (agreeing >= 3)
-            return true;
-
-        for (int ch = 0; ch < 2; ++ch)
-            previous.copyFrom (ch, 0, probe, ch, 0, window);
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return false;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    auto difference = 0.0f;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            difference = juce::jmax (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-    return difference;
 }
 
 TEST_P (HostTest, ProcessesBlocksOfAnySizeAlike)
@@ -372,6 +308,8 @@ TEST_P (HostTest, ListsTheTwentyTwoParameters)
     using quelvo::test::ParameterKind;
 
     const auto isVst3 = GetParam() == ModuleFormat::vst3;
+    // Both formats keep a parameter under the hash of its ID text and report every text.
+    const auto hasTexts = GetParam() != ModuleFormat::vst2;
     const auto& params = plugin().getParameters();
     const auto& expected = quelvo::test::expectedParameters();
 
@@ -386,12 +324,12 @@ TEST_P (HostTest, ListsTheTwentyTwoParameters)
         SCOPED_TRACE (e.name);
 
         EXPECT_EQ (p->getName (1024), juce::String (e.name));
-        EXPECT_EQ (p->getParameterID(), isVst3 ? vst3ParameterId (e.id) : juce::String (i));
+        EXPECT_EQ (p->getParameterID(), hasTexts ? vst3ParameterId (e.id) : juce::String (i));
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_NEAR (p->getValue(), e.defaultValue, 1.0e-6f);
         EXPECT_EQ (p->getCurrentValueAsText(), juce::String (e.defaultText));
 
-        if (isVst3)
+        if (hasTexts)
         {
             // VST2 carries no defaults, nor texts for values other than the current one.
             EXPECT_NEAR (p->getDefaultValue(), e.defaultValue, 1.0e-6f);
@@ -426,7 +364,7 @@ TEST_P (HostTest, ListsTheTwentyTwoParameters)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, HostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2), formatName);
+INSTANTIATE_TEST_SUITE_P (Modules, HostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2, ModuleFormat::clap), formatName);
 
 // The factory object is the module's, not of a type this program knows: calls through it are
 // outside what the sanitizer's type check can follow.

@@ -1,6 +1,8 @@
 #include "Hosting.h"
 #include "ClapHosting.h"
 
+#include <thread>
+
 namespace quelvo::host
 {
 ModuleFormat formatOf (const juce::File& module)
@@ -150,6 +152,78 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 
     stream.release(); // the writer owns it now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+std::vector<int> varyingSchedule (int maximum, int seed)
+{
+    juce::Random random (seed);
+    std::vector<int> sizes (200, 1);
+    sizes.push_back (maximum);
+
+    for (int i = 0; i < 40; ++i)
+        sizes.push_back (1 + 2 * random.nextInt (50));
+
+    while (sizes.size() < 400)
+    {
+        const auto pick = random.nextInt (8);
+        sizes.push_back (pick == 0 ? 1 : pick == 1 ? maximum
+                                                   : 1 + random.nextInt (maximum));
+    }
+
+    return sizes;
+}
+
+bool settle (juce::AudioPluginInstance& instance, int blockSize)
+{
+    constexpr int period = 8192, window = 4096;
+    constexpr float amplitude = 0.1f;
+    juce::AudioBuffer<float> probe (2, period), previous (2, window);
+    previous.clear();
+    int agreeing = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        probe.clear();
+        probe.setSample (0, 0, amplitude);
+        probe.setSample (1, 0, amplitude);
+        processInBlocks (instance, probe, blockSize);
+
+        // Before the responses are rendered the paths pass their input or stay silent, and
+        // nothing rings on for a tenth of a second.
+        const auto tail = probe.getRMSLevel (0, window / 2, window / 2);
+        auto difference = 0.0f, peak = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < window; ++i)
+            {
+                difference = juce::jmax (difference, std::abs (probe.getSample (ch, i) - previous.getSample (ch, i)));
+                peak = juce::jmax (peak, std::abs (probe.getSample (ch, i)));
+            }
+
+        agreeing = tail > amplitude * 1.0e-3f && difference <= peak * 2.0e-3f ? agreeing + 1 : 0;
+
+        if (agreeing >= 3)
+            return true;
+
+        for (int ch = 0; ch < 2; ++ch)
+            previous.copyFrom (ch, 0, probe, ch, 0, window);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return false;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto difference = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return difference;
 }
 
 ModulePaths& modulePaths()

@@ -39,6 +39,18 @@ void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<flo
     from the first when they run out; each size at most the prepared block size. */
 void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, const std::vector<int>& blockSizes);
 
+/** Block sizes from 1 to the maximum, in a seeded order: a run of single samples, the full
+    size, short odd blocks, then sizes anywhere in the range that change from block to block. */
+std::vector<int> varyingSchedule (int maximum, int seed);
+
+/** Feeds the instance silence with a small impulse every few thousand samples until the
+    responses to successive impulses agree and carry the convolution's tail: the engines load
+    and render on their own threads. False when that does not happen within the time limit. */
+bool settle (juce::AudioPluginInstance& instance, int blockSize);
+
+/** The largest difference between two buffers of the same size, over every channel. */
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 /** Writes a buffer as a 24-bit WAV file. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
