@@ -1,4 +1,5 @@
 #include "engine/QuelvoAudioProcessor.h"
+#include "editor/widgets/WexelLookAndFeel.h"
 #include "foundation/SettingsKeys.h"
 #include "news/PluginNotifications.h"
 #include "resources/ResourceNames.h"
@@ -72,6 +73,7 @@ QuelvoAudioProcessor::QuelvoAudioProcessor()
     currentPresetFile = "Init";
     setBypassed (false);
     loadGlobalSettings();
+    lookAndFeel = std::make_unique<wexel::WexelLookAndFeel>();
 
     howlFilter.setType (BiquadFilter::bandPass);
     howlFilter.setFrequency (2500.0);

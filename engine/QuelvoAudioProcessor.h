@@ -311,6 +311,11 @@ public:
     /** The news fetcher; its check is the constructor's last step. */
     std::unique_ptr<wexel::PluginNotifications> notifications;
 
+    /** The editor's look-and-feel, owned here so that every window of this instance shares it
+        and none outlives it; never made JUCE's process-wide default. Made in the constructor
+        right after the global settings are loaded. */
+    std::unique_ptr<wexel::WexelLookAndFeel> lookAndFeel;
+
     /** The process-wide impulse responses and pictures; the last member, so that it is taken
         after every other member is built and released first. */
     std::shared_ptr<SharedData> sharedData { SharedData::getInstance() };

@@ -1,5 +1,6 @@
 // The look-and-feel: its colour table, fonts, menu rows, tooltips and resize corner.
 #include "editor/WidgetTestSupport.h"
+#include "engine/QuelvoAudioProcessor.h"
 
 #include <cmath>
 
@@ -411,4 +412,18 @@ TEST (LookAndFeel, ResizeCorner)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_TRUE (near (tiny.getPixelAt (x, y), black));
+}
+
+TEST (LookAndFeel, EachProcessorOwnsItsOwn)
+{
+    auto* before = &juce::LookAndFeel::getDefaultLookAndFeel();
+    {
+        QuelvoAudioProcessor a, b;
+        ASSERT_NE (a.lookAndFeel, nullptr);
+        ASSERT_NE (b.lookAndFeel, nullptr);
+        EXPECT_NE (a.lookAndFeel.get(), b.lookAndFeel.get());
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), static_cast<juce::LookAndFeel*> (a.lookAndFeel.get()));
+    }
+    // Nothing of the processors' is left behind as the process-wide default.
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), before);
 }
