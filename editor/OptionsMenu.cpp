@@ -125,7 +125,7 @@ void OptionsMenu::build (juce::PopupMenu& menu)
 void OptionsMenu::setTailBlockSize (int size)
 {
     processor.setTailBlockSize (size);
-    processor.loadImpulseSet (0);
+    processor.loadImpulseSet (0, processor.sampleRate, processor.blockSize);
     processor.saveGlobalSettings();
 }
 
