@@ -178,6 +178,9 @@ public:
         re-renders all six. */
     void loadImpulseSet (int set, double rate, int block);
 
+    /** The same at the rate and block size of the last prepareToPlay; for the thread that prepares. */
+    void loadImpulseSet (int set) { loadImpulseSet (set, sampleRate, blockSize); }
+
     /** Gives all six engines their render parameters from "Pitch" and "Pillow". */
     void configureConvolverEngines (bool force);
 
