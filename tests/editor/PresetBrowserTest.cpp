@@ -352,6 +352,30 @@ TEST_F (PresetBrowser, DeferredRebuildRunsFromTheMessageLoop)
     EXPECT_EQ (browser->presetPaths.size(), 2);
 }
 
+TEST_F (PresetBrowser, RootsExclusionsAndEmptyFoldersWhenAsked)
+{
+    preset ("Keep/K.qvp");
+    preset ("Skip/S.qvp");
+    presets.getChildFile ("Hollow/Deeper").createDirectory();
+    outside.getChildFile ("Root Two/R.qvp").create();
+
+    browser->excludedFolderNames.add ("Skip");
+    browser->hideEmptyFolders = true;
+    browser->buildMenu (false);
+    EXPECT_EQ (describe (browser->menu), (std::vector<std::string> { "[Keep]", "  1 K", "---", "99999 Open presets folder" }));
+
+    // Several roots, in order, replace the presets folder; the override is the folder opened.
+    browser->excludedFolderNames.clear();
+    browser->hideEmptyFolders = false;
+    browser->rootFolders = { outside.getFullPathName(), presets.getChildFile ("Skip").getFullPathName() };
+    browser->folderOverride = outside.getFullPathName();
+    browser->buildMenu (false);
+    EXPECT_EQ (describe (browser->menu), (std::vector<std::string> { "[Root Two]", "  1 R", "2 S", "---", "99999 Open presets folder" }));
+
+    browser->selectItem (ComboboxSubmenu::openFolderItemId);
+    EXPECT_EQ (launched, juce::StringArray (wexel::fileUri (outside)));
+}
+
 TEST (PresetBrowserNames, DisplayNamesComeFromTheFileName)
 {
     const std::pair<const char*, const char*> cases[] = {
