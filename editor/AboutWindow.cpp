@@ -2,7 +2,7 @@
 
 #include <BinaryData.h>
 
-#include "resources/ResourceNames.h"
+#include "editor/widgets/WexelLookAndFeel.h"
 
 namespace
 {
@@ -95,7 +95,7 @@ void AboutWindow::buildContent()
         if (w > 0)
             logo->setTransformToFit (juce::Rectangle<int> (x, y + 11, w, 48).toFloat(), juce::RectanglePlacement::centred);
 
-        logo->replaceColour (juce::Colours::black, juce::Colour (0xff202020));
+        logo->replaceColour (juce::Colours::black, juce::Colour (wexel::WexelColours::darkText));
     }
 
     for (int i = 0; i < numLabels; ++i)
@@ -134,9 +134,9 @@ void AboutWindow::buildContent()
 void AboutWindow::paint (juce::Graphics& g)
 {
     const auto panel = juce::Rectangle<int> (panelX + 1, panelY + 1, panelWidth - 2, panelHeight - 2).toFloat();
-    g.setColour (juce::Colour (0xf2d2d2d2));
+    g.setColour (juce::Colour (wexel::WexelColours::panelFill));
     g.fillRoundedRectangle (panel, 7.0f);
-    g.setColour (juce::Colour (0x73969696));
+    g.setColour (juce::Colour (wexel::WexelColours::panelOutline));
     g.drawRoundedRectangle (panel, 7.0f, 1.0f);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/AboutWindow.h"
+#include "editor/widgets/WexelLookAndFeel.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -14,7 +15,6 @@ class AboutPanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (0xff202020));
         about.setLookAndFeel (&lookAndFeel);
         about.setBounds (0, 0, 633, 680);
         about.showPanel();
@@ -25,7 +25,7 @@ protected:
     void clickLogo() { about.mouseDown (clickAt (about, { 316, 190 })); }
     void clickElsewhere() { about.mouseDown (clickAt (about, { 20, 20 })); }
 
-    juce::LookAndFeel_V4 lookAndFeel;
+    wexel::WexelLookAndFeel lookAndFeel;
     AboutWindow about;
 };
 
@@ -188,21 +188,43 @@ TEST_F (AboutPanel, AClickOutsideTheLogoClosesAndReopeningStartsAfresh)
 
 TEST_F (AboutPanel, PaintsARoundedPanelOverTheWindow)
 {
+    const auto snapshot = [this] (const char* name)
+    {
+        quelvo::test::runMessageLoopFor (400); // let the fades finish
+        juce::Image image (juce::Image::ARGB, 633, 680, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xff303840)); // the window behind
+            about.paintEntireComponent (g, false);
+        }
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        return image;
+    };
+
+    const auto darkPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() < 0.3f)
+                    ++count;
+
+        return count;
+    };
+
+    const juce::Rectangle<int> productName (196, 236, 240, 20), logoArea (196, 174, 240, 48);
+    const auto plain = snapshot ("about-panel.png");
+    EXPECT_GT (darkPixels (plain, productName), 30);
+
     for (int i = 0; i < 4; ++i)
         clickLogo();
 
-    quelvo::test::runMessageLoopFor (400); // let the fades finish
-    juce::Image image (juce::Image::ARGB, 633, 680, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff303840)); // the window behind
-        about.paintEntireComponent (g, false);
-    }
-
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("about-panel.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = snapshot ("about-panel-bubble.png");
 
     EXPECT_EQ (image.getPixelAt (20, 20), juce::Colour (0xff303840)); // outside: the window shows
     EXPECT_EQ (image.getPixelAt (197, 164), juce::Colour (0xff303840)); // the rounded corner
@@ -210,13 +232,7 @@ TEST_F (AboutPanel, PaintsARoundedPanelOverTheWindow)
     EXPECT_NEAR (image.getPixelAt (240, 470).getRed(), panelRed, 1); // the light panel
     EXPECT_LT (image.getPixelAt (316, 246).getBrightness(), 0.9f); // ...and the bubble text or outline drawn on it
 
-    int darkLogoPixels = 0;
-
-    for (int y = 174; y < 222; ++y)
-        for (int x = 196; x < 436; ++x)
-            if (image.getPixelAt (x, y).getBrightness() < 0.3f)
-                ++darkLogoPixels;
-
-    EXPECT_GT (darkLogoPixels, 200);
+    EXPECT_GT (darkPixels (image, logoArea), 200);
+    EXPECT_LT (darkPixels (image, productName), darkPixels (plain, productName) / 2); // the bubble covers the name
 }
 } // namespace
