@@ -93,5 +93,8 @@ inline constexpr juce::uint32 overlayFill = 0xffc9c9c9;
 inline constexpr juce::uint32 separatorDark = 0xff5a5a5a;
 inline constexpr juce::uint32 separatorLight = 0xffb2aea8;
 inline constexpr juce::uint32 cornerIcon = 0xffd3d3d3;
+inline constexpr juce::uint32 popUpBackdrop = 0x73000000; // dims the window behind a pop-up panel
+inline constexpr juce::uint32 badgeFill = 0xffe74f47;
+inline constexpr juce::uint32 badgeText = 0xfff2f2f2;
 } // namespace WexelColours
 } // namespace wexel
