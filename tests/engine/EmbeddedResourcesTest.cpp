@@ -297,6 +297,72 @@ TEST (EmbeddedResources, SoundsHaveTheirFormats)
         }
 }
 
+TEST (EmbeddedResources, StrikesHaveBrightAttacksAtOneLoudness)
+{
+    std::vector<double> loudness, attackCentroids;
+    for (auto* name : ResourceNames::strikeSounds)
+    {
+        SCOPED_TRACE (name);
+        const auto strike = decode (name);
+        auto x = samples (strike.audio, 0);
+        const auto onset = (size_t) std::distance (x.begin(), std::find_if (x.begin(), x.end(), [] (double v)
+                                                                            { return std::abs (v) > 1.0e-3; }));
+        x.erase (x.begin(), x.begin() + (long) onset);
+
+        const auto tenth = (size_t) (0.1 * strike.sampleRate);
+        loudness.push_back (quelvo::test::decibels (quelvo::test::energy (x, 0, tenth) / (double) tenth));
+
+        // The first 20 ms: the hand on the wood, not a dull thud.
+        const std::vector<double> attack (x.begin(), x.begin() + (long) (0.02 * strike.sampleRate));
+        const auto bright = quelvo::test::brightnessOf (attack, strike.sampleRate);
+        EXPECT_GT (bright.centroid, 1500.0);
+        EXPECT_GT (bright.above4k, 0.05);
+        attackCentroids.push_back (bright.centroid);
+    }
+
+    const auto [quietest, loudest] = std::minmax_element (loudness.begin(), loudness.end());
+    EXPECT_LE (*loudest - *quietest, 6.0);
+
+    // Six different hands: no two attacks alike in colour.
+    std::sort (attackCentroids.begin(), attackCentroids.end());
+    for (size_t i = 1; i < attackCentroids.size(); ++i)
+        EXPECT_GT (attackCentroids[i] / attackCentroids[i - 1], 1.03) << attackCentroids[i - 1] << " and " << attackCentroids[i];
+}
+
+TEST (EmbeddedResources, DriveLampBrightensInEvenSteps)
+{
+    const auto data = resource ("drive_indicator_png");
+    const auto strip = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+    ASSERT_EQ (strip.getHeight(), 41 * 46);
+
+    // Each frame as it shows on the panel: the mean brightness of the lens and its bezel (12
+    // pixels around the centre) over the panel's colour.
+    const juce::Colour panel (0xffc7c2b6);
+    std::vector<double> brightness;
+    for (int frame = 0; frame < 41; ++frame)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < 46; ++y)
+            for (int x = 0; x < 46; ++x)
+                if ((x - 23) * (x - 23) + (y - 23) * (y - 23) <= 144)
+                {
+                    sum += panel.overlaidWith (strip.getPixelAt (x, frame * 46 + y)).getPerceivedBrightness();
+                    ++count;
+                }
+        brightness.push_back (sum / count);
+    }
+
+    const auto meanStep = (brightness.back() - brightness.front()) / 40.0;
+    ASSERT_GT (meanStep, 0.0);
+    for (size_t i = 1; i < brightness.size(); ++i)
+    {
+        const auto step = brightness[i] - brightness[i - 1];
+        EXPECT_GT (step, 0.5 * meanStep) << "frame " << i;
+        EXPECT_LT (step, 1.5 * meanStep) << "frame " << i;
+    }
+}
+
 TEST (EmbeddedResources, PicturesHaveTheirSizesAndWholeFrames)
 {
     struct Expected

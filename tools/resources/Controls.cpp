@@ -103,12 +103,53 @@ juce::Image knobStrip (int size)
                       { drawKnob (g, (float) size, (float) i / 128.0f); });
 }
 
-/** The drive-level indicator: a lamp whose brightness follows the frame. */
+/** The drive-level indicator: a lamp whose brightness follows the frame in even steps, as the
+    eye sees it on the panel (the mean brightness of the lens and its bezel). The lamp's light is not linear in its level (the lens saturates
+    early), so each frame's level is found by bisection on the measured brightness. */
 juce::Image driveIndicator()
 {
-    return filmStrip (46, 41, [] (juce::Graphics& g, int i) { // Small enough that the glow fades out inside the frame.
-        lamp (g, { 23.0f, 23.0f }, 9.5f, (float) i / 40.0f, juce::Colour (0xffff6a24));
-    });
+    constexpr int size = 46, frames = 41;
+    const auto drawLamp = [] (juce::Graphics& g, float level) { // Small enough that the glow fades out inside the frame.
+        lamp (g, { 23.0f, 23.0f }, 9.5f, level, juce::Colour (0xffff6a24));
+    };
+    const auto brightnessAt = [&drawLamp] (float level)
+    {
+        auto image = newImage (size, size, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (panelDark);
+            drawLamp (g, level);
+        }
+        // The lens and its bezel, where the light is.
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if ((x - 23) * (x - 23) + (y - 23) * (y - 23) <= 12 * 12)
+                {
+                    sum += image.getPixelAt (x, y).getPerceivedBrightness();
+                    ++count;
+                }
+        return sum / count;
+    };
+
+    const auto darkest = brightnessAt (0.0f), brightest = brightnessAt (1.0f);
+    std::vector<float> levels;
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto target = darkest + (brightest - darkest) * i / (frames - 1);
+        float low = 0.0f, high = 1.0f;
+        for (int step = 0; step < 24; ++step)
+        {
+            const auto middle = 0.5f * (low + high);
+            (brightnessAt (middle) < target ? low : high) = middle;
+        }
+        levels.push_back (i == 0 ? 0.0f : i == frames - 1 ? 1.0f
+                                                          : 0.5f * (low + high));
+    }
+
+    return filmStrip (size, frames, [&] (juce::Graphics& g, int i)
+                      { drawLamp (g, levels[(size_t) i]); });
 }
 
 /** A slide switch: a cap in a slot at one of several stops; lit slots show the active side. */

@@ -53,6 +53,72 @@ juce::AudioBuffer<float> toBuffer (const std::vector<double>& samples, double pe
     return buffer;
 }
 
+/** How one hand meets the case. */
+struct Strike
+{
+    juce::int64 seed;
+    double seconds;
+    double pitch; // the lowest mode of the struck panel
+    double contactMs; // how long hand and wood touch: shorter is harder and brighter
+    double clickHz; // the upper edge of the contact's sound
+    double bodyLevel; // the panel's ring against the contact
+    double ringRatio; // spread of the panel's modes above the lowest (a stiffer panel spreads wider)
+    double snapLevel; // a short buzz of the hand or a loose edge (0: none)
+};
+
+/** A strike on the case: a bright contact burst, the panel's modes ringing from it and a short
+    cavity thump, levelled to the same loudness over its first tenth of a second. */
+juce::AudioBuffer<float> strike (const Strike& s)
+{
+    Noise noise (s.seed);
+    std::vector<double> out ((size_t) (s.seconds * soundRate), 0.0);
+    const int start = 12;
+
+    // The contact: band-limited noise under a half-sine, as long as hand and wood touch.
+    auto bright = Biquad::lowPass (s.clickHz, 0.8, soundRate);
+    auto noLow = Biquad::highPass (700.0, 0.7, soundRate);
+    const auto contact = std::max (8, (int) (s.contactMs * 0.001 * soundRate));
+    for (int n = 0; n < contact; ++n)
+    {
+        const auto w = std::sin (juce::MathConstants<double>::pi * (n + 0.5) / contact);
+        out[(size_t) (start + n)] += noLow.process (bright.process (noise.gaussian())) * w * w;
+    }
+
+    // The panel's modes: a low thump and partials up to a few kilohertz, the highs dying first.
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto f = s.pitch * std::pow (1.0 + (double) k, s.ringRatio) * noise.between (0.96, 1.04);
+        if (f > 9000.0)
+            break;
+        const auto level = s.bodyLevel * std::pow (10.0, (-2.0 * k + noise.gaussian() * 3.0) / 20.0);
+        const auto t60 = (k == 0 ? 0.25 : 0.18 / (1.0 + 0.3 * k)) * noise.between (0.8, 1.2);
+        addMode (out, start, f, level * noise.sign() * 0.1, t60, soundRate, 0.0003);
+    }
+
+    // A loose edge or the hand's nails: a few milliseconds of buzz right after the contact.
+    if (s.snapLevel > 0.0)
+        for (int k = 0; k < 5; ++k)
+            addMode (out, start + contact / 2, noise.between (2500.0, 6500.0), s.snapLevel * 0.05 * noise.sign(), noise.between (0.01, 0.03), soundRate);
+
+    // A short fade at the end so that the sound stops in silence.
+    const auto fade = (int) (0.03 * soundRate);
+    for (int n = 0; n < fade; ++n)
+        out[out.size() - 1 - (size_t) n] *= (double) n / fade;
+
+    // Equal loudness: the first 100 ms all at the same power, the peak below full scale.
+    double early = 0.0;
+    const auto window = (size_t) (0.1 * soundRate);
+    for (size_t n = 0; n < window && n < out.size(); ++n)
+        early += out[n] * out[n];
+    const auto gain = std::sqrt (window * std::pow (10.0, -28.0 / 10.0) / std::max (1.0e-30, early));
+    double peak = 0.0;
+    for (auto& x : out)
+        peak = std::max (peak, std::abs (x *= gain));
+    juce::AudioBuffer<float> buffer (1, (int) out.size());
+    toChannel (out, buffer, 0, peak > 0.95 ? 0.95 / peak : 1.0);
+    return buffer;
+}
+
 /** A few seconds of chain links knocking together, rendered on a circle so that the end runs
     straight into the beginning. */
 juce::AudioBuffer<float> chainLoop()
@@ -107,17 +173,18 @@ void makeSounds (Output& out)
     out.flac ("chain_loop.flac", chainLoop(), soundRate, 16);
     out.ogg ("triple_click.ogg", tripleClick(), soundRate, 0.5f);
 
-    struct Strike
-    {
-        double seconds, pitch, hardness, hollowness;
+    // Knuckles on the front, the fingertips on the side, a nail on the edge, the flat hand on
+    // the top, the heel of the hand low on the front and a knock on the corner: each its own.
+    const Strike strikes[] = {
+        { 6101, 0.45, 118.0, 1.0, 8000.0, 1.0, 1.15, 0.0 },
+        { 6102, 0.40, 176.0, 0.8, 9000.0, 0.7, 1.05, 0.4 },
+        { 6103, 0.42, 240.0, 0.5, 12000.0, 0.5, 1.25, 0.8 },
+        { 6104, 0.38, 97.0, 2.0, 5500.0, 1.4, 1.0, 0.0 },
+        { 6105, 0.36, 143.0, 1.5, 5000.0, 1.2, 1.1, 0.2 },
+        { 6106, 0.44, 311.0, 0.6, 8000.0, 0.6, 1.2, 0.5 },
     };
-    // Knuckles and fingertips on the front, the side and the edge of the case: each its own knock.
-    const Strike strikes[] = { { 0.45, 118.0, 1.0, 1.2 }, { 0.40, 146.0, 1.4, 1.0 }, { 0.42, 97.0, 0.8, 1.4 }, { 0.38, 173.0, 1.8, 0.8 }, { 0.36, 211.0, 2.2, 0.7 }, { 0.44, 131.0, 1.2, 1.1 } };
 
     for (int i = 0; i < 6; ++i)
-    {
-        const auto& s = strikes[i];
-        out.ogg ("strike" + juce::String (i + 1) + ".ogg", toBuffer (knock (6100 + i, s.seconds, s.pitch, s.hardness, s.hollowness), 0.85), soundRate, 0.3f);
-    }
+        out.ogg ("strike" + juce::String (i + 1) + ".ogg", strike (strikes[i]), soundRate, 0.3f);
 }
 } // namespace maker
