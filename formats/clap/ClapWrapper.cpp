@@ -290,10 +290,11 @@ private:
 class Instance : private juce::AudioProcessorListener
 {
 public:
-    explicit Instance (const clap::Host* hostToUse);
+    Instance (const clap::Host* hostToUse, ProcessorMaker makerToUse);
     ~Instance() override;
 
     const clap::Plugin* getPlugin() const { return &plugin; }
+    juce::AudioProcessor* getProcessor() const { return processor.get(); }
 
     static Instance& of (const clap::Plugin* p) { return *static_cast<Instance*> (p->pluginData); }
 
@@ -359,7 +360,7 @@ private:
     template <typename Extension>
     const Extension* hostExtension (const char* id) const
     {
-        return host->getExtension != nullptr ? static_cast<const Extension*> (host->getExtension (host, id)) : nullptr;
+        return static_cast<const Extension*> (host->getExtension (host, id));
     }
 
     const ParameterMapping* findParameter (clap::Id id) const;
@@ -381,6 +382,7 @@ private:
     const clap::HostState* hostState = nullptr;
     const clap::HostLatency* hostLatency = nullptr;
 
+    ProcessorMaker makeProcessor;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::vector<ParameterMapping> parameters; // in the processor's order
     std::vector<std::pair<clap::Id, int>> byId; // sorted by ID
@@ -531,8 +533,9 @@ void fillPlugin (clap::Plugin& plugin, Instance& instance)
 } // namespace calls
 
 //==============================================================================
-Instance::Instance (const clap::Host* hostToUse)
+Instance::Instance (const clap::Host* hostToUse, ProcessorMaker makerToUse)
     : host (hostToUse)
+    , makeProcessor (makerToUse)
 {
     calls::fillPlugin (plugin, *this);
 }
@@ -562,7 +565,7 @@ bool Instance::init()
     hostTimers = hostExtension<clap::HostTimerSupport> (clap::extTimerSupport);
     hostFds = hostExtension<clap::HostPosixFdSupport> (clap::extPosixFdSupport);
 
-    processor.reset (createPluginFilter());
+    processor = makeProcessor();
 
     if (processor == nullptr)
         return false;
@@ -1313,11 +1316,24 @@ const clap::PluginDescriptor& pluginDescriptor() { return descriptor; }
 
 const clap::Plugin* createPlugin (const clap::Host* host, const char* pluginId)
 {
-    if (host == nullptr || pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0
-        || ! clap::isCompatible (host->clapVersion) || host->requestCallback == nullptr || host->requestRestart == nullptr)
+    if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
         return nullptr;
 
-    return (new Instance (host))->getPlugin();
+    return createPlugin (host, [] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); });
+}
+
+const clap::Plugin* createPlugin (const clap::Host* host, ProcessorMaker makeProcessor)
+{
+    if (host == nullptr || makeProcessor == nullptr || ! clap::isCompatible (host->clapVersion)
+        || host->getExtension == nullptr || host->requestCallback == nullptr || host->requestRestart == nullptr)
+        return nullptr;
+
+    return (new Instance (host, makeProcessor))->getPlugin();
+}
+
+juce::AudioProcessor* processorOf (const clap::Plugin* plugin)
+{
+    return plugin != nullptr && plugin->desc == &descriptor ? Instance::of (plugin).getProcessor() : nullptr;
 }
 } // namespace quelvo::clapformat
 

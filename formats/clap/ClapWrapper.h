@@ -35,6 +35,16 @@ clap::Id clapIdFor (const juce::String& parameterId);
 /** The descriptor of the one plug-in in the module. */
 const clap::PluginDescriptor& pluginDescriptor();
 
-/** Makes a plug-in instance for a host; null for an unknown plug-in ID. */
+/** Makes a plug-in instance for a host; null for an unknown plug-in ID or an unusable host. */
 const clap::Plugin* createPlugin (const clap::Host* host, const char* pluginId);
+
+/** Makes the processor behind a plug-in instance, in its init call. */
+using ProcessorMaker = std::unique_ptr<juce::AudioProcessor> (*)();
+
+/** Makes a plug-in instance around a processor of the caller's: the module passes the effect
+    processor, the tests their own. */
+const clap::Plugin* createPlugin (const clap::Host* host, ProcessorMaker makeProcessor);
+
+/** The processor behind a plug-in instance made here, null before its init or for another one. */
+juce::AudioProcessor* processorOf (const clap::Plugin* plugin);
 } // namespace quelvo::clapformat

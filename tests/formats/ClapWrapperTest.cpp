@@ -1,0 +1,430 @@
+// The CLAP wrapper seen from a host in this process: what the plug-in tells the host of its own
+// parameter changes and state, and its editor embedded in a window of the host's.
+#include "formats/clap/ClapWrapper.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+extern "C" const clap::PluginEntry clap_entry;
+
+namespace
+{
+using namespace quelvo::clapformat;
+
+/** A host that offers what a test asks for and records what the plug-in tells it. */
+struct TestHost
+{
+    explicit TestHost (bool withTimers = true, bool withFds = false) : offerTimers (withTimers), offerFds (withFds)
+    {
+        host.clapVersion = clap::abiVersion;
+        host.hostData = this;
+        host.name = host.vendor = host.url = host.version = "";
+        host.getExtension = [] (const clap::Host* h, const char* id) -> const void*
+        {
+            auto& self = of (h);
+            const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
+
+            if (is (clap::extParams))
+                return &self.params;
+            if (is (clap::extState))
+                return &self.state;
+            if (is (clap::extGui))
+                return &self.gui;
+            if (is (clap::extTimerSupport) && self.offerTimers)
+                return &self.timerSupport;
+            if (is (clap::extPosixFdSupport) && self.offerFds)
+                return &self.fdSupport;
+
+            return nullptr;
+        };
+        host.requestRestart = host.requestProcess = [] (const clap::Host*) {};
+        host.requestCallback = [] (const clap::Host* h) { ++of (h).callbacks; };
+    }
+
+    static TestHost& of (const clap::Host* h) { return *static_cast<TestHost*> (h->hostData); }
+
+    struct Event
+    {
+        std::uint16_t type;
+        clap::Id id;
+        double value;
+
+        bool operator== (const Event& other) const { return type == other.type && id == other.id && std::abs (value - other.value) < 1.0e-6; }
+    };
+
+    bool offerTimers, offerFds;
+    clap::Host host {};
+    int callbacks = 0, flushRequests = 0, markDirty = 0, resizeRequests = 0;
+    std::uint32_t requestedWidth = 0, requestedHeight = 0;
+    std::vector<clap::Id> timers;
+    std::vector<int> fds;
+    std::vector<Event> events;
+
+    const clap::HostParams params {
+        [] (const clap::Host*, std::uint32_t) {},
+        [] (const clap::Host*, clap::Id, std::uint32_t) {},
+        [] (const clap::Host* h) { ++of (h).flushRequests; },
+    };
+    const clap::HostState state { [] (const clap::Host* h) { ++of (h).markDirty; } };
+    const clap::HostGui gui {
+        [] (const clap::Host*) {},
+        [] (const clap::Host* h, std::uint32_t w, std::uint32_t hh)
+        {
+            auto& self = of (h);
+            ++self.resizeRequests;
+            self.requestedWidth = w;
+            self.requestedHeight = hh;
+            return true;
+        },
+        [] (const clap::Host*) { return false; },
+        [] (const clap::Host*) { return false; },
+        [] (const clap::Host*, bool) {},
+    };
+    const clap::HostTimerSupport timerSupport {
+        [] (const clap::Host* h, std::uint32_t, clap::Id* id)
+        {
+            *id = (clap::Id) of (h).timers.size() + 100;
+            of (h).timers.push_back (*id);
+            return true;
+        },
+        [] (const clap::Host* h, clap::Id id)
+        {
+            auto& t = of (h).timers;
+            t.erase (std::remove (t.begin(), t.end(), id), t.end());
+            return true;
+        },
+    };
+    const clap::HostPosixFdSupport fdSupport {
+        [] (const clap::Host* h, int fd, std::uint32_t)
+        {
+            of (h).fds.push_back (fd);
+            return true;
+        },
+        [] (const clap::Host*, int, std::uint32_t) { return true; },
+        [] (const clap::Host* h, int fd)
+        {
+            auto& f = of (h).fds;
+            f.erase (std::remove (f.begin(), f.end(), fd), f.end());
+            return true;
+        },
+    };
+
+    const clap::OutputEvents out {
+        this,
+        [] (const clap::OutputEvents* list, const clap::EventHeader* e)
+        {
+            auto& self = *static_cast<TestHost*> (list->ctx);
+
+            if (e->type == clap::eventParamValue)
+            {
+                const auto& v = *reinterpret_cast<const clap::EventParamValue*> (e);
+                self.events.push_back ({ e->type, v.paramId, v.value });
+            }
+            else
+            {
+                self.events.push_back ({ e->type, reinterpret_cast<const clap::EventParamGesture*> (e)->paramId, 0.0 });
+            }
+
+            return true;
+        },
+    };
+
+    const clap::InputEvents none {
+        nullptr,
+        [] (const clap::InputEvents*) { return 0u; },
+        [] (const clap::InputEvents*, std::uint32_t) -> const clap::EventHeader* { return nullptr; },
+    };
+};
+
+/** One plug-in instance, destroyed with the test. */
+struct PluginFixture
+{
+    PluginFixture (TestHost& host, ProcessorMaker maker = nullptr)
+    {
+        clap_entry.init ("");
+        plugin = maker != nullptr ? createPlugin (&host.host, maker) : createPlugin (&host.host, "com.Nemrith.Quelvo");
+
+        if (plugin != nullptr && ! plugin->init (plugin))
+            ADD_FAILURE() << "init failed";
+    }
+
+    ~PluginFixture()
+    {
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+
+        clap_entry.deinit();
+    }
+
+    template <typename Extension>
+    const Extension* extension (const char* id) const
+    {
+        return static_cast<const Extension*> (plugin->getExtension (plugin, id));
+    }
+
+    const clap::Plugin* plugin = nullptr;
+};
+
+TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
+{
+    TestHost host;
+    PluginFixture fixture (host);
+    ASSERT_NE (fixture.plugin, nullptr);
+    auto* processor = processorOf (fixture.plugin);
+    ASSERT_NE (processor, nullptr);
+    auto* params = fixture.extension<clap::PluginParams> (clap::extParams);
+    auto& drive = *processor->getParameters()[0];
+    const auto driveId = clapIdFor ("Drive");
+
+    // A change made inside the plug-in while it is not active: the host is asked to flush.
+    drive.beginChangeGesture();
+    drive.setValueNotifyingHost (0.3f);
+    drive.endChangeGesture();
+    EXPECT_GE (host.flushRequests, 1);
+    params->flush (fixture.plugin, &host.none, &host.out);
+
+    const std::vector<TestHost::Event> gesture {
+        { clap::eventParamGestureBegin, driveId, 0.0 },
+        { clap::eventParamValue, driveId, (double) 0.3f },
+        { clap::eventParamGestureEnd, driveId, 0.0 },
+    };
+    EXPECT_EQ (host.events, gesture);
+
+    // While active the next block carries it; a stepped parameter arrives in whole steps.
+    ASSERT_TRUE (fixture.plugin->activate (fixture.plugin, 44100.0, 1, 256));
+    host.events.clear();
+    auto& pitch = *processor->getParameters()[21];
+    pitch.setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> audio (2, 256);
+    audio.clear();
+    clap::AudioBuffer buffers { audio.getArrayOfWritePointers(), nullptr, 2, 0, 0 };
+    clap::Process process {};
+    process.framesCount = 256;
+    process.audioInputs = &buffers;
+    process.audioOutputs = &buffers;
+    process.audioInputsCount = process.audioOutputsCount = 1;
+    process.inEvents = &host.none;
+    process.outEvents = &host.out;
+    EXPECT_EQ (fixture.plugin->process (fixture.plugin, &process), (std::int32_t) clap::processContinue);
+    EXPECT_EQ (host.events, (std::vector<TestHost::Event> { { clap::eventParamValue, clapIdFor ("Pitch"), 2.0 } }));
+
+    // More changes than the queue holds: the host then gets every current value again.
+    host.events.clear();
+
+    for (int i = 0; i < 3000; ++i)
+        drive.setValueNotifyingHost ((float) (i % 100) / 100.0f);
+
+    process.outEvents = &host.out;
+    fixture.plugin->process (fixture.plugin, &process);
+    ASSERT_GE (host.events.size(), 22u);
+    const auto params22 = (int) processor->getParameters().size();
+    EXPECT_EQ (host.events.back(), (TestHost::Event { clap::eventParamValue, clapIdFor ("Pitch"), 2.0 }));
+    EXPECT_EQ (host.events[host.events.size() - (size_t) params22], (TestHost::Event { clap::eventParamValue, driveId, (double) 0.99f }));
+    fixture.plugin->deactivate (fixture.plugin);
+
+    // A change of the plug-in's other state reaches the host on its main thread.
+    host.callbacks = 0;
+    processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
+    EXPECT_EQ (host.callbacks, 1);
+    EXPECT_EQ (host.markDirty, 0);
+    fixture.plugin->onMainThread (fixture.plugin);
+    EXPECT_EQ (host.markDirty, 1);
+}
+
+//==============================================================================
+/** A processor with a resizable editor of fixed aspect ratio, standing in for the real one. */
+class EditorProcessor : public juce::AudioProcessor
+{
+public:
+    EditorProcessor()
+        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo()).withOutput ("Output", juce::AudioChannelSet::stereo()))
+    {
+        addParameter (new juce::AudioParameterFloat ({ "Gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+    }
+
+    struct Editor : public juce::AudioProcessorEditor
+    {
+        explicit Editor (juce::AudioProcessor& p) : AudioProcessorEditor (p)
+        {
+            setResizable (true, false);
+            setResizeLimits (200, 100, 800, 400);
+            getConstrainer()->setFixedAspectRatio (2.0);
+            setSize (400, 200);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkred); }
+    };
+
+    const juce::String getName() const override { return "Editor"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new Editor (*this); }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    static std::unique_ptr<juce::AudioProcessor> make() { return std::make_unique<EditorProcessor>(); }
+};
+
+TEST (ClapWrapper, OffersItsEditorOnlyToAHostThatDrivesIt)
+{
+    TestHost neither (false, false), real (true, false);
+    PluginFixture withoutLoop (neither, EditorProcessor::make), quelvo (real);
+    EXPECT_EQ (withoutLoop.plugin->getExtension (withoutLoop.plugin, clap::extGui), nullptr);
+    // The effect has no editor yet.
+    EXPECT_EQ (quelvo.plugin->getExtension (quelvo.plugin, clap::extGui) != nullptr, processorOf (quelvo.plugin)->hasEditor());
+}
+
+/** The X11 parent window a host gives the editor. */
+struct HostWindow
+{
+    HostWindow()
+    {
+        display = XOpenDisplay (nullptr);
+
+        if (display != nullptr)
+        {
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 500, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+    }
+
+    ~HostWindow()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    ::Window parentOf (::Window child) const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+
+        if (XQueryTree (display, child, &root, &parent, &children, &count) == 0)
+            return 0;
+
+        if (children != nullptr)
+            XFree (children);
+
+        return parent;
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+class ClapWrapperEditor : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
+{
+    const auto withFds = GetParam();
+    TestHost host (! withFds, withFds);
+    PluginFixture fixture (host, EditorProcessor::make);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr) << "no X display";
+
+    auto* gui = fixture.extension<clap::PluginGui> (clap::extGui);
+    ASSERT_NE (gui, nullptr);
+    const auto* plugin = fixture.plugin;
+    EXPECT_TRUE (gui->isApiSupported (plugin, clap::windowApiX11, false));
+    EXPECT_FALSE (gui->isApiSupported (plugin, clap::windowApiX11, true));
+    EXPECT_FALSE (gui->isApiSupported (plugin, "cocoa", false));
+    EXPECT_FALSE (gui->create (plugin, "win32", false));
+
+    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
+    EXPECT_FALSE (gui->create (plugin, clap::windowApiX11, false)) << "a second editor";
+
+    // The host's main thread now runs JUCE's messages: through a timer or the descriptors.
+    if (withFds)
+        EXPECT_FALSE (host.fds.empty());
+    else
+        EXPECT_EQ (host.timers.size(), 1u);
+
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    EXPECT_EQ (width, 400u);
+    EXPECT_EQ (height, 200u);
+
+    clap::GuiResizeHints hints {};
+    ASSERT_TRUE (gui->canResize (plugin));
+    ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+    EXPECT_TRUE (hints.preserveAspectRatio);
+    EXPECT_EQ (hints.aspectRatioWidth, 2 * hints.aspectRatioHeight);
+
+    struct Case
+    {
+        std::uint32_t w, h, adjustedW, adjustedH;
+    };
+
+    for (const auto& c : { Case { 1000, 1000, 800, 400 }, Case { 10, 10, 200, 100 }, Case { 600, 300, 600, 300 } })
+    {
+        auto w = c.w, h = c.h;
+        ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+        EXPECT_EQ (w, c.adjustedW) << c.w << " x " << c.h;
+        EXPECT_EQ (h, c.adjustedH) << c.w << " x " << c.h;
+    }
+
+    clap::Window window {};
+    window.api = clap::windowApiX11;
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    auto* editor = processorOf (plugin)->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->isOnDesktop());
+    EXPECT_EQ (parent.parentOf ((::Window) (juce::pointer_sized_uint) editor->getWindowHandle()), parent.window);
+
+    // Let the host drive a few rounds of messages and window events.
+    for (int round = 0; round < 20; ++round)
+    {
+        if (! host.timers.empty())
+            fixture.extension<clap::PluginTimerSupport> (clap::extTimerSupport)->onTimer (plugin, host.timers.front());
+
+        for (const auto fd : std::vector<int> (host.fds))
+            fixture.extension<clap::PluginPosixFdSupport> (clap::extPosixFdSupport)->onFd (plugin, fd, clap::fdRead);
+
+        juce::Thread::sleep (5);
+    }
+
+    // A size the editor chooses goes to the host; a size the host sets comes back to nobody.
+    editor->setSize (600, 300);
+    EXPECT_EQ (host.resizeRequests, 1);
+    EXPECT_EQ (host.requestedWidth, 600u);
+    EXPECT_EQ (host.requestedHeight, 300u);
+
+    ASSERT_TRUE (gui->setSize (plugin, 500, 250));
+    EXPECT_EQ (editor->getWidth(), 500);
+    EXPECT_EQ (editor->getHeight(), 250);
+    EXPECT_EQ (host.resizeRequests, 1);
+
+    EXPECT_TRUE (gui->hide (plugin));
+    gui->destroy (plugin);
+    EXPECT_EQ (processorOf (plugin)->getActiveEditor(), nullptr);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_TRUE (host.fds.empty());
+    EXPECT_FALSE (gui->getSize (plugin, &width, &height));
+}
+
+INSTANTIATE_TEST_SUITE_P (Loops, ClapWrapperEditor, testing::Values (false, true), [] (const testing::TestParamInfo<bool>& info)
+                          { return info.param ? "FileDescriptors" : "Timer"; });
+} // namespace
