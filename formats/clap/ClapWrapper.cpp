@@ -1295,7 +1295,7 @@ const clap::PluginDescriptor descriptor {
     "",
     "",
     "",
-    QUELVO_VERSION,
+    JucePlugin_VersionString,
     "Drive, tremolo and vibrato, noise and rattle voices and three convolution paths",
     features,
 };
@@ -1319,7 +1319,8 @@ const clap::Plugin* createPlugin (const clap::Host* host, const char* pluginId)
     if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
         return nullptr;
 
-    return createPlugin (host, [] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); });
+    return createPlugin (host, []
+                         { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); });
 }
 
 const clap::Plugin* createPlugin (const clap::Host* host, ProcessorMaker makeProcessor)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern "C" const clap::PluginEntry clap_entry;
 
@@ -16,7 +17,9 @@ using namespace quelvo::clapformat;
 /** A host that offers what a test asks for and records what the plug-in tells it. */
 struct TestHost
 {
-    explicit TestHost (bool withTimers = true, bool withFds = false) : offerTimers (withTimers), offerFds (withFds)
+    explicit TestHost (bool withTimers = true, bool withFds = false)
+        : offerTimers (withTimers)
+        , offerFds (withFds)
     {
         host.clapVersion = clap::abiVersion;
         host.hostData = this;
@@ -24,7 +27,8 @@ struct TestHost
         host.getExtension = [] (const clap::Host* h, const char* id) -> const void*
         {
             auto& self = of (h);
-            const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
+            const auto is = [id] (const char* name)
+            { return std::strcmp (id, name) == 0; };
 
             if (is (clap::extParams))
                 return &self.params;
@@ -40,7 +44,8 @@ struct TestHost
             return nullptr;
         };
         host.requestRestart = host.requestProcess = [] (const clap::Host*) {};
-        host.requestCallback = [] (const clap::Host* h) { ++of (h).callbacks; };
+        host.requestCallback = [] (const clap::Host* h)
+        { ++of (h).callbacks; };
     }
 
     static TestHost& of (const clap::Host* h) { return *static_cast<TestHost*> (h->hostData); }
@@ -65,9 +70,11 @@ struct TestHost
     const clap::HostParams params {
         [] (const clap::Host*, std::uint32_t) {},
         [] (const clap::Host*, clap::Id, std::uint32_t) {},
-        [] (const clap::Host* h) { ++of (h).flushRequests; },
+        [] (const clap::Host* h)
+        { ++of (h).flushRequests; },
     };
-    const clap::HostState state { [] (const clap::Host* h) { ++of (h).markDirty; } };
+    const clap::HostState state { [] (const clap::Host* h)
+                                  { ++of (h).markDirty; } };
     const clap::HostGui gui {
         [] (const clap::Host*) {},
         [] (const clap::Host* h, std::uint32_t w, std::uint32_t hh)
@@ -78,8 +85,10 @@ struct TestHost
             self.requestedHeight = hh;
             return true;
         },
-        [] (const clap::Host*) { return false; },
-        [] (const clap::Host*) { return false; },
+        [] (const clap::Host*)
+        { return false; },
+        [] (const clap::Host*)
+        { return false; },
         [] (const clap::Host*, bool) {},
     };
     const clap::HostTimerSupport timerSupport {
@@ -102,7 +111,8 @@ struct TestHost
             of (h).fds.push_back (fd);
             return true;
         },
-        [] (const clap::Host*, int, std::uint32_t) { return true; },
+        [] (const clap::Host*, int, std::uint32_t)
+        { return true; },
         [] (const clap::Host* h, int fd)
         {
             auto& f = of (h).fds;
@@ -133,8 +143,10 @@ struct TestHost
 
     const clap::InputEvents none {
         nullptr,
-        [] (const clap::InputEvents*) { return 0u; },
-        [] (const clap::InputEvents*, std::uint32_t) -> const clap::EventHeader* { return nullptr; },
+        [] (const clap::InputEvents*)
+        { return 0u; },
+        [] (const clap::InputEvents*, std::uint32_t) -> const clap::EventHeader*
+        { return nullptr; },
     };
 };
 
@@ -200,7 +212,8 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
 
     juce::AudioBuffer<float> audio (2, 256);
     audio.clear();
-    clap::AudioBuffer buffers { audio.getArrayOfWritePointers(), nullptr, 2, 0, 0 };
+    float* channels[] = { audio.getWritePointer (0), audio.getWritePointer (1) };
+    clap::AudioBuffer buffers { channels, nullptr, 2, 0, 0 };
     clap::Process process {};
     process.framesCount = 256;
     process.audioInputs = &buffers;
@@ -247,7 +260,8 @@ public:
 
     struct Editor : public juce::AudioProcessorEditor
     {
-        explicit Editor (juce::AudioProcessor& p) : AudioProcessorEditor (p)
+        explicit Editor (juce::AudioProcessor& p)
+            : AudioProcessorEditor (p)
         {
             setResizable (true, false);
             setResizeLimits (200, 100, 800, 400);
@@ -309,6 +323,20 @@ struct HostWindow
             XDestroyWindow (display, window);
             XCloseDisplay (display);
         }
+    }
+
+    /** The colour the X server shows at a point of the window, as 0xRRGGBB. */
+    unsigned long pixelAt (int x, int y) const
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return 0xffffffffu;
+
+        const auto pixel = XGetPixel (image, 0, 0) & 0xffffffu;
+        XDestroyImage (image);
+        return pixel;
     }
 
     ::Window parentOf (::Window child) const
@@ -394,8 +422,11 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
     ASSERT_TRUE (editor->isOnDesktop());
     EXPECT_EQ (parent.parentOf ((::Window) (juce::pointer_sized_uint) editor->getWindowHandle()), parent.window);
 
-    // Let the host drive a few rounds of messages and window events.
-    for (int round = 0; round < 20; ++round)
+    // The host drives messages and window events until the editor has painted itself inside
+    // the host's window, or gives up after a few seconds.
+    const auto red = (unsigned long) (juce::Colours::darkred.getARGB() & 0xffffffu);
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 5000; juce::Time::getMillisecondCounter() < end && parent.pixelAt (200, 100) != red;)
     {
         if (! host.timers.empty())
             fixture.extension<clap::PluginTimerSupport> (clap::extTimerSupport)->onTimer (plugin, host.timers.front());
@@ -405,6 +436,9 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
 
         juce::Thread::sleep (5);
     }
+
+    EXPECT_EQ (parent.pixelAt (200, 100), red);
+    EXPECT_EQ (parent.pixelAt (850, 450), 0u) << "outside the editor the host's window stays black";
 
     // A size the editor chooses goes to the host; a size the host sets comes back to nobody.
     editor->setSize (600, 300);
@@ -425,6 +459,7 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
     EXPECT_FALSE (gui->getSize (plugin, &width, &height));
 }
 
-INSTANTIATE_TEST_SUITE_P (Loops, ClapWrapperEditor, testing::Values (false, true), [] (const testing::TestParamInfo<bool>& info)
-                          { return info.param ? "FileDescriptors" : "Timer"; });
+std::string loopName (const testing::TestParamInfo<bool>& loop) { return loop.param ? "FileDescriptors" : "Timer"; }
+
+INSTANTIATE_TEST_SUITE_P (Loops, ClapWrapperEditor, testing::Values (false, true), loopName);
 } // namespace

@@ -282,6 +282,58 @@ TEST_P (HostTest, HostilePositionsLeaveTheOutputFinite)
     plugin().setPlayHead (nullptr);
 }
 
+TEST_P (HostTest, OpensAndClosesTheEditorWhileProcessing)
+{
+    if (! plugin().hasEditor())
+        GTEST_SKIP() << "the module offers no editor";
+
+    plugin().setPlayConfigDetails (2, 2, 44100.0, 256);
+    plugin().prepareToPlay (44100.0, 256);
+    std::atomic<bool> stop { false }, finite { true };
+
+    // The host's audio thread runs on while the main thread opens, drives and closes the editor.
+    std::thread audioThread ([&]
+                             {
+        auto audio = makeTestSignal (44100.0, 0.25);
+
+        while (! stop)
+        {
+            processInBlocks (plugin(), audio, 256);
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (audio.getMagnitude (ch, 0, audio.getNumSamples())))
+                    finite = false;
+        } });
+
+    auto* clapInstance = dynamic_cast<ClapPluginInstance*> (&plugin());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 700; juce::Time::getMillisecondCounter() < end;)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            if (clapInstance != nullptr)
+                clapInstance->dispatchMainThread();
+        }
+
+        EXPECT_TRUE (editor->isShowing());
+        editor.reset();
+    }
+
+    stop = true;
+    audioThread.join();
+    EXPECT_TRUE (finite.load());
+    plugin().releaseResources();
+}
+
 TEST_P (HostTest, StateRestoresInAnotherInstance)
 {
     juce::MemoryBlock first;
