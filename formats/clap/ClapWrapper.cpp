@@ -932,64 +932,74 @@ std::int32_t Instance::process (const clap::Process& p)
         return clap::processError;
 
     const juce::ScopedValueSetter<bool> audioCall (insideAudioCall, true);
-    const auto frames = (int) juce::jmin (p.framesCount, (std::uint32_t) maxFrames);
     playHead.setTransport (p.transport, sampleRate);
 
     const auto* input = p.audioInputsCount > 0 && p.audioInputs != nullptr ? p.audioInputs : nullptr;
     const auto* output = p.audioOutputsCount > 0 && p.audioOutputs != nullptr ? p.audioOutputs : nullptr;
     const auto inputChannels = input != nullptr && input->data32 != nullptr ? juce::jmin ((int) input->channelCount, layout->inputs) : 0;
     const auto outputChannels = output != nullptr && output->data32 != nullptr ? juce::jmin ((int) output->channelCount, layout->outputs) : 0;
+    const auto totalFrames = (int) juce::jmin (p.framesCount, (std::uint32_t) std::numeric_limits<int>::max());
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        if (ch < inputChannels && input->data32[ch] != nullptr)
-            scratch.copyFrom (ch, 0, input->data32[ch], frames);
-        else
-            scratch.clear (ch, 0, frames);
-    }
-
-    // Each parameter change lands on its own sample: the block is split at every event.
-    int position = 0;
     const auto* events = p.inEvents;
     const auto numEvents = events != nullptr && events->size != nullptr && events->get != nullptr ? events->size (events) : 0u;
+    std::uint32_t nextEvent = 0;
 
+    // A block longer than the host said it would send goes through in pieces of that size.
+    for (int chunkStart = 0; chunkStart < totalFrames; chunkStart += maxFrames)
     {
-        const HostChangeScope scope;
+        const auto frames = juce::jmin (maxFrames, totalFrames - chunkStart);
 
-        for (std::uint32_t i = 0; i < numEvents; ++i)
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto* event = events->get (events, i);
-
-            if (event == nullptr)
-                continue;
-
-            const auto time = juce::jlimit (position, frames, (int) juce::jmin (event->time, (std::uint32_t) frames));
-
-            if (time > position)
-            {
-                processSegment (position, time - position);
-                position = time;
-            }
-
-            applyEvent (*event);
+            if (ch < inputChannels && input->data32[ch] != nullptr)
+                scratch.copyFrom (ch, 0, input->data32[ch] + chunkStart, frames);
+            else
+                scratch.clear (ch, 0, frames);
         }
+
+        // Each parameter change lands on its own sample: the block is split at every event.
+        int position = 0;
+
+        {
+            const HostChangeScope scope;
+
+            for (; nextEvent < numEvents; ++nextEvent)
+            {
+                const auto* event = events->get (events, nextEvent);
+
+                if (event == nullptr)
+                    continue;
+
+                const auto time = (std::int64_t) event->time - chunkStart;
+
+                if (time >= frames && chunkStart + frames < totalFrames)
+                    break; // belongs to a later piece
+
+                const auto at = (int) juce::jlimit ((std::int64_t) position, (std::int64_t) frames, time);
+
+                if (at > position)
+                {
+                    processSegment (position, at - position);
+                    position = at;
+                }
+
+                applyEvent (*event);
+            }
+        }
+
+        if (frames > position)
+            processSegment (position, frames - position);
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+            if (output->data32[ch] != nullptr)
+                juce::FloatVectorOperations::copy (output->data32[ch] + chunkStart, scratch.getReadPointer (ch), frames);
     }
 
-    if (frames > position)
-        processSegment (position, frames - position);
-
-    for (int ch = 0; ch < outputChannels; ++ch)
-    {
-        if (output->data32[ch] == nullptr)
-            continue;
-
-        juce::FloatVectorOperations::copy (output->data32[ch], scratch.getReadPointer (ch), frames);
-    }
-
+    // Channels past the layout are silent.
     if (output != nullptr && output->data32 != nullptr)
         for (int ch = outputChannels; ch < (int) output->channelCount; ++ch)
             if (output->data32[ch] != nullptr)
-                juce::FloatVectorOperations::clear (output->data32[ch], frames);
+                juce::FloatVectorOperations::clear (output->data32[ch], totalFrames);
 
     sendChanges (p.outEvents);
     playHead.setTransport (nullptr, sampleRate);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <thread>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -61,7 +63,8 @@ struct TestHost
 
     bool offerTimers, offerFds;
     clap::Host host {};
-    int callbacks = 0, flushRequests = 0, markDirty = 0, resizeRequests = 0;
+    std::atomic<int> callbacks { 0 }, flushRequests { 0 }, markDirty { 0 };
+    int resizeRequests = 0;
     std::uint32_t requestedWidth = 0, requestedHeight = 0;
     std::vector<clap::Id> timers;
     std::vector<int> fds;
@@ -194,7 +197,7 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
     drive.beginChangeGesture();
     drive.setValueNotifyingHost (0.3f);
     drive.endChangeGesture();
-    EXPECT_GE (host.flushRequests, 1);
+    EXPECT_GE (host.flushRequests.load(), 1);
     params->flush (fixture.plugin, &host.none, &host.out);
 
     const std::vector<TestHost::Event> gesture {
@@ -241,10 +244,128 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
     // A change of the plug-in's other state reaches the host on its main thread.
     host.callbacks = 0;
     processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
-    EXPECT_EQ (host.callbacks, 1);
-    EXPECT_EQ (host.markDirty, 0);
+    EXPECT_EQ (host.callbacks.load(), 1);
+    EXPECT_EQ (host.markDirty.load(), 0);
     fixture.plugin->onMainThread (fixture.plugin);
-    EXPECT_EQ (host.markDirty, 1);
+    EXPECT_EQ (host.markDirty.load(), 1);
+}
+
+TEST (ClapWrapper, ChangesFromAnotherThreadWhileProcessingArriveInOrder)
+{
+    TestHost host;
+    PluginFixture fixture (host);
+    ASSERT_NE (fixture.plugin, nullptr);
+    ASSERT_TRUE (fixture.plugin->activate (fixture.plugin, 44100.0, 1, 64));
+    auto& drive = *processorOf (fixture.plugin)->getParameters()[0];
+
+    // A window thread turns "Drive" up step by step while the audio thread processes and takes
+    // the changes out; the host must see each value once, rising, and the last one.
+    constexpr int steps = 1000;
+    std::atomic<bool> done { false };
+    std::thread window ([&]
+                        {
+        for (int i = 1; i <= steps; ++i)
+        {
+            drive.setValueNotifyingHost ((float) i / steps);
+
+            if (i % 50 == 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        done = true; });
+
+    juce::AudioBuffer<float> audio (2, 64);
+    float* channels[] = { audio.getWritePointer (0), audio.getWritePointer (1) };
+    clap::AudioBuffer buffers { channels, nullptr, 2, 0, 0 };
+    clap::Process process {};
+    process.framesCount = 64;
+    process.audioInputs = &buffers;
+    process.audioOutputs = &buffers;
+    process.audioInputsCount = process.audioOutputsCount = 1;
+    process.inEvents = &host.none;
+    process.outEvents = &host.out;
+
+    const auto runBlock = [&]
+    {
+        audio.clear();
+        fixture.plugin->process (fixture.plugin, &process);
+    };
+
+    while (! done)
+        runBlock();
+
+    window.join();
+    runBlock();
+
+    std::vector<double> values;
+
+    for (const auto& e : host.events)
+        if (e.type == clap::eventParamValue && e.id == clapIdFor ("Drive"))
+            values.push_back (e.value);
+
+    ASSERT_EQ (values.size(), (size_t) steps);
+    EXPECT_TRUE (std::is_sorted (values.begin(), values.end()));
+    EXPECT_NEAR (values.back(), 1.0, 1.0e-6);
+    fixture.plugin->deactivate (fixture.plugin);
+}
+
+TEST (ClapWrapper, ProcessesABlockLongerThanItWasActivatedForInPieces)
+{
+    TestHost host;
+    PluginFixture fixture (host);
+    ASSERT_NE (fixture.plugin, nullptr);
+    ASSERT_TRUE (fixture.plugin->activate (fixture.plugin, 44100.0, 1, 256));
+
+    // 1000 samples against 256 activated, muted from sample 700 of them by two events.
+    constexpr int length = 1000, muteAt = 700;
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (2, length), output (2, length);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            input.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.3f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (output.getWritePointer (ch), 123.0f, length);
+
+    std::vector<clap::EventParamValue> mutes;
+
+    for (const auto* id : { "Wet", "Dry" })
+    {
+        clap::EventParamValue e {};
+        e.header = { (std::uint32_t) sizeof (e), muteAt, clap::coreEventSpace, clap::eventParamValue, 0 };
+        e.paramId = clapIdFor (id);
+        e.value = 0.0;
+        mutes.push_back (e);
+    }
+
+    const clap::InputEvents in {
+        &mutes,
+        [] (const clap::InputEvents* list)
+        { return (std::uint32_t) static_cast<std::vector<clap::EventParamValue>*> (list->ctx)->size(); },
+        [] (const clap::InputEvents* list, std::uint32_t i) -> const clap::EventHeader*
+        { return &(*static_cast<std::vector<clap::EventParamValue>*> (list->ctx))[i].header; },
+    };
+
+    float* inputs[] = { input.getWritePointer (0), input.getWritePointer (1) };
+    float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
+    clap::AudioBuffer inBuffer { inputs, nullptr, 2, 0, 0 }, outBuffer { outputs, nullptr, 2, 0, 0 };
+    clap::Process process {};
+    process.framesCount = length;
+    process.audioInputs = &inBuffer;
+    process.audioOutputs = &outBuffer;
+    process.audioInputsCount = process.audioOutputsCount = 1;
+    process.inEvents = &in;
+    process.outEvents = &host.out;
+    EXPECT_EQ (fixture.plugin->process (fixture.plugin, &process), (std::int32_t) clap::processContinue);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_NE (output.getSample (ch, i), 123.0f) << "sample " << i << " never written";
+
+    EXPECT_GT (output.getMagnitude (0, muteAt - 100, 100), 1.0e-3f);
+    EXPECT_LT (output.getMagnitude (muteAt + 441 + 2, length - muteAt - 443), 1.0e-7f);
+    fixture.plugin->deactivate (fixture.plugin);
 }
 
 //==============================================================================
