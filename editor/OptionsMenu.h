@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "foundation/GlobalSettings.h"
+#include "foundation/WebAddresses.h"
 
 #include <array>
 
@@ -27,7 +28,7 @@ public:
         std::function<void (bool)> setAccelerated; // attaches (true) or detaches OpenGL
         std::function<void()> applyBrightnessContrast; // overlay, then the pictures re-tinted
         std::function<void()> showAbout;
-        juce::String webPage; // the maker's page
+        juce::String webPage { WebAddresses::makerSite }; // the maker's page
     };
 
     OptionsMenu (QuelvoAudioProcessor& processor, GlobalSettings& windowSettings, Window window);

@@ -241,6 +241,7 @@ TEST_F (OptionsMenuTest, SharedFlagsAreWrittenIntoTheMakerWideFile)
 
 TEST_F (OptionsMenuTest, PageAndAboutItems)
 {
+    EXPECT_EQ (OptionsMenu::Window().webPage, WebAddresses::makerSite);
     choose ({ OptionsMenu::webPageItem });
     choose ({ OptionsMenu::aboutItem });
     EXPECT_EQ (calls, juce::StringArray ("open https://www.nemrith.example/quelvo", "about"));
