@@ -114,29 +114,207 @@ void addBuffers (float* result, const float* a, const float* b, int count) noexc
 }
 
 //==============================================================================
+namespace
+{
+using vector::Float8;
+using vector::load8;
+using vector::store8;
+
+/** Where the partition sums read: spectra of 2 x stride floats each (real parts, then imaginary
+    parts), the impulse response's in order, the input's in a ring whose newest slot holds the
+    partition being filled and whose next slots hold older and older ones. */
+struct PartitionSum
+{
+    float* outReal;
+    const float* startReal; // added to the sum; null for none
+    const float* ir;
+    const float* input;
+    int stride;
+    int ringSize;
+    int newest;
+    int firstPart, endPart; // partitions [firstPart, endPart) of the response
+};
+
+// out = start + sum of ir[p] x input[(newest + p) mod ring] over the partitions, eight or sixteen
+// bins at a time, with the sums held in registers across all partitions.
+template <int lanes>
+QUELVO_KERNEL_BODY void sumBins (const PartitionSum& s, int bin) noexcept
+{
+    constexpr int vectors = lanes / 8;
+    const auto stride = (size_t) s.stride;
+    Float8 re[vectors], im[vectors];
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        const auto at = (size_t) bin + (size_t) v * 8;
+        re[v] = s.startReal != nullptr ? load8 (s.startReal + at) : Float8 {};
+        im[v] = s.startReal != nullptr ? load8 (s.startReal + stride + at) : Float8 {};
+    }
+
+    auto slot = s.newest + s.firstPart;
+    if (slot >= s.ringSize)
+        slot -= s.ringSize;
+
+    const auto* h = s.ir + (size_t) s.firstPart * 2 * stride + (size_t) bin;
+
+    for (int p = s.firstPart; p < s.endPart; ++p, h += 2 * stride)
+    {
+        const auto* x = s.input + (size_t) slot * 2 * stride + (size_t) bin;
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const auto hr = load8 (h + v * 8), hi = load8 (h + stride + (size_t) v * 8);
+            const auto xr = load8 (x + v * 8), xi = load8 (x + stride + (size_t) v * 8);
+            re[v] = re[v] + hr * xr;
+            re[v] = re[v] - hi * xi;
+            im[v] = im[v] + hr * xi;
+            im[v] = im[v] + hi * xr;
+        }
+
+        if (++slot == s.ringSize)
+            slot = 0;
+    }
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        const auto at = (size_t) bin + (size_t) v * 8;
+        store8 (s.outReal + at, re[v]);
+        store8 (s.outReal + stride + at, im[v]);
+    }
+}
+
+// The same sum for long spectra: a stretch of bins at a time, partition after partition, so that
+// each spectrum is read in one run and the sums stay in the first-level cache.
+QUELVO_KERNEL_BODY void sumStretches (const PartitionSum& s) noexcept
+{
+    constexpr int stretch = 512;
+    const auto stride = (size_t) s.stride;
+    auto* outIm = s.outReal + stride;
+
+    for (int first = 0; first < s.stride; first += stretch)
+    {
+        const int end = std::min (s.stride, first + stretch);
+
+        for (int b = first; b < end; b += 8)
+        {
+            store8 (s.outReal + b, s.startReal != nullptr ? load8 (s.startReal + b) : Float8 {});
+            store8 (outIm + b, s.startReal != nullptr ? load8 (s.startReal + stride + (size_t) b) : Float8 {});
+        }
+
+        auto slot = s.newest + s.firstPart;
+        if (slot >= s.ringSize)
+            slot -= s.ringSize;
+
+        for (int p = s.firstPart; p < s.endPart; ++p)
+        {
+            const auto* h = s.ir + (size_t) p * 2 * stride;
+            const auto* x = s.input + (size_t) slot * 2 * stride;
+
+            for (int b = first; b < end; b += 8)
+            {
+                const auto hr = load8 (h + b), hi = load8 (h + stride + (size_t) b);
+                const auto xr = load8 (x + b), xi = load8 (x + stride + (size_t) b);
+                auto re = load8 (s.outReal + b), im = load8 (outIm + b);
+                re = re + hr * xr;
+                re = re - hi * xi;
+                im = im + hr * xi;
+                im = im + hi * xr;
+                store8 (s.outReal + b, re);
+                store8 (outIm + b, im);
+            }
+
+            if (++slot == s.ringSize)
+                slot = 0;
+        }
+    }
+}
+
+QUELVO_KERNEL_BODY void sumPartitionsBody (const PartitionSum& s) noexcept
+{
+    if (s.stride > 1024 && s.endPart - s.firstPart > 2)
+        return sumStretches (s);
+
+    int bin = 0;
+    for (; bin + 16 <= s.stride; bin += 16)
+        sumBins<16> (s, bin);
+    if (bin < s.stride)
+        sumBins<8> (s, bin);
+}
+
+// y[j] = sum over k of taps[k] x line[j + 1 + k] for j in [first, first + count): the direct
+// form of one partition, eight outputs at a time (the line is padded for the last eight).
+QUELVO_KERNEL_BODY void directFormBody (float* output, const float* line, const float* taps, int tapCount, int first, int count) noexcept
+{
+    for (int j = 0; j < count; j += 8)
+    {
+        Float8 sum {};
+        const auto* x = line + first + j + 1;
+        for (int k = 0; k < tapCount; ++k)
+            sum = sum + taps[k] * load8 (x + k);
+
+        float lanes[8];
+        store8 (lanes, sum);
+        for (int i = 0; i < 8 && j + i < count; ++i)
+            output[j + i] = lanes[i];
+    }
+}
+
+QUELVO_AVX2_FMA void sumPartitionsAvx2 (const PartitionSum& s) noexcept { sumPartitionsBody (s); }
+void sumPartitionsGeneric (const PartitionSum& s) noexcept { sumPartitionsBody (s); }
+
+QUELVO_AVX2_FMA void directFormAvx2 (float* output, const float* line, const float* taps, int tapCount, int first, int count) noexcept
+{
+    directFormBody (output, line, taps, tapCount, first, count);
+}
+
+void directFormGeneric (float* output, const float* line, const float* taps, int tapCount, int first, int count) noexcept
+{
+    directFormBody (output, line, taps, tapCount, first, count);
+}
+
+const bool useAvx2Fma = vector::hasAvx2Fma();
+
+void sumPartitions (const PartitionSum& s) noexcept
+{
+    if (useAvx2Fma)
+        sumPartitionsAvx2 (s);
+    else
+        sumPartitionsGeneric (s);
+}
+
+void directForm (float* output, const float* line, const float* taps, int tapCount, int first, int count) noexcept
+{
+    if (useAvx2Fma)
+        directFormAvx2 (output, line, taps, tapCount, first, count);
+    else
+        directFormGeneric (output, line, taps, tapCount, first, count);
+}
+} // namespace
+
+//==============================================================================
 SingleConvolver::SingleConvolver()
     : transform (details::createFFT())
 {
 }
 
-bool SingleConvolver::prepare (int newPartSize, const float* ir, int length)
+bool SingleConvolver::prepare (int newPartSize, const float* ir, int length, bool directFirst)
 {
     for (int waits = 0; resetting.load() && waits < 15; ++waits)
         juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 110);
 
     prepared = false;
+    directFirstPartition = directFirst;
     partSize = newPartSize;
     fftSize = 2 * partSize;
     partCount = (ir != nullptr && length > 0) ? (length + partSize - 1) / partSize : 0;
     binCount = (size_t) fftSize / 2 + 1;
+    stride = ((int) binCount + 7) & ~7;
     transform->setSize ((size_t) fftSize);
     timeBuffer.resize ((size_t) fftSize);
 
-    inputSpectra.clear();
-    irSpectra.clear();
-
-    for (int i = 0; i < partCount; ++i)
-        inputSpectra.push_back (std::make_unique<SpectrumBuffer> (binCount));
+    const auto spectraSize = (size_t) partCount * 2 * (size_t) stride;
+    inputSpectra.resize (spectraSize);
+    irSpectra.resize (spectraSize);
 
     for (int i = 0; i < partCount; ++i)
     {
@@ -144,20 +322,50 @@ bool SingleConvolver::prepare (int newPartSize, const float* ir, int length)
         timeBuffer.clear();
         copySamples (timeBuffer.getData(), ir + (size_t) i * (size_t) partSize, n);
 
-        auto spectrum = std::make_unique<SpectrumBuffer> (binCount);
-        transform->forward (timeBuffer.getData(), spectrum->real.getData(), spectrum->imag.getData());
-        irSpectra.push_back (std::move (spectrum));
+        auto* spectrum = irSpectra.getData() + (size_t) i * 2 * (size_t) stride;
+        transform->forward (timeBuffer.getData(), spectrum, spectrum + stride);
     }
 
-    olderSum.resize (binCount);
-    fullSum.resize (binCount);
+    directTaps.resize (directFirstPartition ? (size_t) partSize : 0);
+    windowOutput.resize (directFirstPartition ? (size_t) partSize : 0);
+    if (directFirstPartition && ir != nullptr)
+        for (int k = 0; k < std::min (partSize, length); ++k)
+            directTaps[(size_t) (partSize - 1 - k)] = ir[k];
+
+    olderSum.resize (2 * (size_t) stride);
+    fullSum.resize (2 * (size_t) stride);
     carry.resize ((size_t) partSize);
-    partInput.resize ((size_t) partSize);
+    inputLine.resize (2 * (size_t) partSize + 8);
     timeBuffer.clear();
     newestPart = 0;
     fill = 0;
+    filledParts = 1;
     prepared = true;
     return true;
+}
+
+void SingleConvolver::transformPartition() noexcept
+{
+    std::memcpy (timeBuffer.getData(), inputLine.getData() + partSize, (size_t) partSize * sizeof (float));
+    std::memset (timeBuffer.getData() + partSize, 0, (size_t) partSize * sizeof (float));
+    auto* newest = inputSpectrum (newestPart);
+    transform->forward (timeBuffer.getData(), newest, newest + stride);
+}
+
+void SingleConvolver::sumOlderPartitions() noexcept
+{
+    // Partitions older than the last reset hold stale spectra and count as silence.
+    sumPartitions ({ olderSum.getData(), nullptr, irSpectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 1, std::max (1, filledParts) });
+}
+
+void SingleConvolver::completePartition() noexcept
+{
+    auto* line = inputLine.getData();
+    copySamples (line, line + partSize, partSize);
+    std::memset (line + partSize, 0, (size_t) partSize * sizeof (float));
+    fill = 0;
+    newestPart = (newestPart > 0 ? newestPart : partCount) - 1;
+    filledParts = std::min (filledParts + 1, partCount);
 }
 
 void SingleConvolver::process (const float* input, float* output, int numSamples) noexcept
@@ -168,41 +376,65 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
     // Decaying tails must not fall into denormals, which are many times slower.
     juce::ScopedNoDenormals noDenormals;
 
-    const int bins = (int) binCount;
+    if (directFirstPartition)
+        processDirect (input, output, numSamples);
+    else
+        processImmediate (input, output, numSamples);
+}
+
+void SingleConvolver::processImmediate (const float* input, float* output, int numSamples) noexcept
+{
     int done = 0;
 
     while (done < numSamples)
     {
         const int k = std::min (numSamples - done, partSize - fill);
-        copySamples (partInput.getData() + fill, input + done, k);
-
-        std::memcpy (timeBuffer.getData(), partInput.getData(), (size_t) partSize * sizeof (float));
-        std::memset (timeBuffer.getData() + partSize, 0, (size_t) partSize * sizeof (float));
-        auto& newest = *inputSpectra[(size_t) newestPart];
-        transform->forward (timeBuffer.getData(), newest.real.getData(), newest.imag.getData());
+        copySamples (inputLine.getData() + partSize + fill, input + done, k);
+        transformPartition();
 
         if (fill == 0)
-        {
-            olderSum.clear();
-            for (int i = 1; i < partCount; ++i)
-                accumulateSpectrumProduct (olderSum, *irSpectra[(size_t) i], *inputSpectra[(size_t) ((newestPart + i) % partCount)]);
-        }
+            sumOlderPartitions();
 
-        std::memcpy (fullSum.real.getData(), olderSum.real.getData(), (size_t) bins * sizeof (float));
-        std::memcpy (fullSum.imag.getData(), olderSum.imag.getData(), (size_t) bins * sizeof (float));
-        accumulateSpectrumProduct (fullSum, newest, *irSpectra[0]);
-
-        transform->inverse (timeBuffer.getData(), fullSum.real.getData(), fullSum.imag.getData());
+        sumPartitions ({ fullSum.getData(), olderSum.getData(), irSpectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 0, 1 });
+        transform->inverse (timeBuffer.getData(), fullSum.getData(), fullSum.getData() + stride);
 
         addBuffers (output + done, timeBuffer.getData() + fill, carry.getData() + fill, k);
 
         fill += k;
         if (fill == partSize)
         {
-            partInput.clear();
-            fill = 0;
             copySamples (carry.getData(), timeBuffer.getData() + partSize, partSize);
-            newestPart = (newestPart > 0 ? newestPart : partCount) - 1;
+            completePartition();
+        }
+
+        done += k;
+    }
+}
+
+void SingleConvolver::processDirect (const float* input, float* output, int numSamples) noexcept
+{
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        const int k = std::min (numSamples - done, partSize - fill);
+        copySamples (inputLine.getData() + partSize + fill, input + done, k);
+
+        // The first partition sample by sample; the older ones were summed when the partition began.
+        directForm (output + done, inputLine.getData(), directTaps.getData(), partSize, fill, k);
+        addInto (output + done, windowOutput.getData() + fill, k);
+
+        fill += k;
+        if (fill == partSize)
+        {
+            transformPartition();
+            completePartition();
+
+            // Everything the next partition needs from older input is known now.
+            sumOlderPartitions();
+            transform->inverse (timeBuffer.getData(), olderSum.getData(), olderSum.getData() + stride);
+            addBuffers (windowOutput.getData(), timeBuffer.getData(), carry.getData(), partSize);
+            copySamples (carry.getData(), timeBuffer.getData() + partSize, partSize);
         }
 
         done += k;
@@ -215,16 +447,12 @@ void SingleConvolver::reset() noexcept
     prepared = false;
     resetting = true;
 
-    for (auto& spectrum : inputSpectra)
-        spectrum->clear();
-
-    timeBuffer.clear();
     carry.clear();
-    partInput.clear();
-    olderSum.clear();
-    fullSum.clear();
+    inputLine.clear();
+    windowOutput.clear();
     newestPart = 0;
     fill = 0;
+    filledParts = 1;
 
     prepared = wasPrepared;
     resetting = false;
@@ -257,11 +485,15 @@ bool DoubleConvolver::prepare (int headRequest, int tailRequest, const float* ir
     // A tail block is gathered in whole head chunks; a shorter one would overrun its buffers.
     tailSize = std::max (tailSize, headSize);
 
-    headStage.prepare (headSize, ir, std::min (usedLength, tailSize));
+    // Tiny partitions cost far more per sample than a short direct-form filter.
+    headPartSize = std::max (headSize, std::min (minimumPartition, tailSize));
+    nearPartSize = std::max (headPartSize, std::min (nearTailPartition, tailSize));
+
+    headStage.prepare (headPartSize, ir, std::min (usedLength, tailSize), headPartSize > headSize);
 
     if (usedLength > tailSize)
     {
-        nearTailStage.prepare (headSize, ir + tailSize, std::min (tailSize, usedLength - tailSize));
+        nearTailStage.prepare (nearPartSize, ir + tailSize, std::min (tailSize, usedLength - tailSize));
         nearTailOutput.resize ((size_t) tailSize);
         nearTailReady.resize ((size_t) tailSize);
     }
@@ -280,6 +512,7 @@ bool DoubleConvolver::prepare (int headRequest, int tailRequest, const float* ir
     prepared = true;
     tailFill = 0;
     tailReadPos = 0;
+    farTailStale = false;
     return true;
 }
 
@@ -295,12 +528,11 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
 
     const bool nearPresent = ! nearTailReady.isEmpty();
     const bool farPresent = ! farTailReady.isEmpty();
-    const auto blockSamples = (size_t) tailSize;
     int done = 0;
 
     while (done < numSamples)
     {
-        const int k = std::min (numSamples - done, headSize - (tailFill % headSize));
+        const int k = std::min (numSamples - done, nearPartSize - (tailFill % nearPartSize));
 
         if (nearPresent)
             addInto (output + done, nearTailReady.getData() + tailReadPos, k);
@@ -312,22 +544,17 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
         copySamples (tailCollect.getData() + tailFill, input + done, k);
         tailFill += k;
 
-        if (nearPresent && tailFill % headSize == 0)
+        if (nearPresent && tailFill % nearPartSize == 0)
         {
-            const int start = tailFill - headSize;
-            nearTailStage.process (tailCollect.getData() + start, nearTailOutput.getData() + start, headSize);
+            const int start = tailFill - nearPartSize;
+            nearTailStage.process (tailCollect.getData() + start, nearTailOutput.getData() + start, nearPartSize);
 
             if (tailFill == tailSize)
                 nearTailOutput.swapWith (nearTailReady);
         }
 
-        if (farPresent && tailFill == tailSize && farTailInput.getSize() == blockSamples && farTailOutput.getSize() == blockSamples)
-        {
-            waitForTailTask();
-            farTailOutput.swapWith (farTailReady);
-            copySamples (farTailInput.getData(), tailCollect.getData(), tailSize);
-            startTailTask();
-        }
+        if (farPresent && tailFill == tailSize)
+            beginTailBlock();
 
         if (tailFill == tailSize)
         {
@@ -339,20 +566,44 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
     }
 }
 
+void DoubleConvolver::beginTailBlock()
+{
+    if (! waitForTailTask())
+    {
+        // The task still owns its buffers: the far tail falls silent until it has caught up,
+        // and then starts again from new input.
+        ++lateTailTasks;
+        farTailReady.clear();
+        farTailStale = true;
+        return;
+    }
+
+    if (farTailStale)
+    {
+        // What the task made, if anything, belongs to the input from before.
+        farTailStage.reset();
+        farTailOutput.clear();
+        farTailStale = false;
+    }
+
+    farTailOutput.swapWith (farTailReady);
+    copySamples (farTailInput.getData(), tailCollect.getData(), tailSize);
+    startTailTask();
+}
+
 void DoubleConvolver::reset()
 {
-    // A running tail task writes farTailOutput: it must be done before anything is cleared.
-    waitForTailTask();
-
     const bool wasPrepared = prepared;
     prepared = false;
 
     headStage.reset();
     nearTailStage.reset();
-    farTailStage.reset();
 
-    for (auto* buffer : { &nearTailOutput, &nearTailReady, &farTailOutput, &farTailReady, &tailCollect, &farTailInput })
-        buffer->clear();
+    // nearTailOutput and tailCollect are written before they are read; the far tail's own
+    // buffers may belong to a running task, so they are dealt with at the next tail block.
+    nearTailReady.clear();
+    farTailReady.clear();
+    farTailStale = ! farTailReady.isEmpty();
 
     prepared = wasPrepared;
     tailFill = 0;
@@ -369,8 +620,9 @@ void DoubleConvolver::startTailTask()
     runTailTask();
 }
 
-void DoubleConvolver::waitForTailTask()
+bool DoubleConvolver::waitForTailTask()
 {
+    return true;
 }
 
 //==============================================================================
@@ -444,8 +696,8 @@ void Convolver::startTailTask()
     tailDoneEvent.signal();
 }
 
-void Convolver::waitForTailTask()
+bool Convolver::waitForTailTask()
 {
-    tailDoneEvent.wait (-1);
+    return tailDoneEvent.wait (tailWaitLimitMs);
 }
 } // namespace wexel

@@ -42,6 +42,10 @@ void addBuffers (float* result, const float* a, const float* b, int count) noexc
     Every call transforms the partition being filled again, so each output sample is
     complete for the input received so far; the older partitions are multiplied and summed
     once per partition. Prepared once in its life; process writes nothing until then.
+
+    With a direct-form first partition, the first partition of the response is applied as a
+    plain filter, sample by sample, and the transforms run only once per completed partition:
+    the way to serve blocks much shorter than a partition without latency.
 */
 class SingleConvolver
 {
@@ -50,35 +54,50 @@ public:
     virtual ~SingleConvolver() = default;
 
     /** Splits the impulse response into partitions of partSize samples and transforms them. Always true. */
-    bool prepare (int partSize, const float* ir, int length);
+    bool prepare (int partSize, const float* ir, int length, bool directFirstPartition = false);
 
     /** Convolves numSamples input samples into as many output samples. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
-    /** Clears the history; the impulse response stays. */
+    /** Clears the history; the impulse response stays. Costs the same for any response length:
+        the spectra of older input are not cleared but left out of the sums until new input
+        has replaced them. */
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
     int getPartitionSize() const noexcept { return partSize; }
     int getPartitionCount() const noexcept { return partCount; }
+    bool hasDirectFirstPartition() const noexcept { return directFirstPartition; }
 
 private:
+    float* inputSpectrum (int slot) noexcept { return inputSpectra.getData() + (size_t) slot * 2 * (size_t) stride; }
+    void processImmediate (const float* input, float* output, int numSamples) noexcept;
+    void processDirect (const float* input, float* output, int numSamples) noexcept;
+    void transformPartition() noexcept;
+    void sumOlderPartitions() noexcept;
+    void completePartition() noexcept;
+
     bool prepared = false;
+    bool directFirstPartition = false;
     std::atomic<bool> resetting { false };
     int partSize = 0;
     int fftSize = 0;
     int partCount = 0;
     size_t binCount = 0;
+    int stride = 0; // floats from a spectrum's real parts to its imaginary parts: bins padded to 8
     int newestPart = 0;
     int fill = 0;
+    int filledParts = 0; // partitions holding input since the last reset, the newest included
 
-    std::vector<std::unique_ptr<SpectrumBuffer>> inputSpectra;
-    std::vector<std::unique_ptr<SpectrumBuffer>> irSpectra;
-    SpectrumBuffer olderSum { 0 };
-    SpectrumBuffer fullSum { 0 };
+    // Spectra of P partitions, each its real parts then its imaginary parts (2 x stride floats).
+    Buffer<float> inputSpectra;
+    Buffer<float> irSpectra;
+    Buffer<float> olderSum, fullSum; // 2 x stride each
     Buffer<float> timeBuffer;
     Buffer<float> carry;
-    Buffer<float> partInput;
+    Buffer<float> inputLine; // the last completed partition, then the one being filled, then padding
+    Buffer<float> directTaps; // the first partition reversed, for the direct form
+    Buffer<float> windowOutput; // direct form: what the older partitions give for the partition being filled
     std::unique_ptr<details::AudioFFTImpl> transform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleConvolver)
@@ -91,12 +110,19 @@ private:
     uses partitions of a whole tail block and is computed as one task per tail block,
     which has a whole tail block of audio time to finish before its results are due.
     This class runs that task inline; a derived class may run it elsewhere.
+
+    Partitions never go below minimumPartition samples: for shorter head blocks the head
+    applies its first partition in direct form. The near tail, whose results are due a whole
+    tail block later, uses partitions of at least nearTailPartition samples.
 */
 class DoubleConvolver
 {
 public:
     DoubleConvolver() = default;
     virtual ~DoubleConvolver() = default;
+
+    static constexpr int minimumPartition = 128;
+    static constexpr int nearTailPartition = 256;
 
     /** Prepares the stages for an impulse response. Always true; a silent or empty
         response leaves the convolver unprepared, and process then writes nothing.
@@ -106,7 +132,8 @@ public:
     /** Convolves numSamples samples; input and output must not overlap. */
     void process (const float* input, float* output, int numSamples);
 
-    /** Clears the history (after any running tail task has finished); the impulse response stays. */
+    /** Clears the history; the impulse response stays. Never waits: a far-tail task still
+        running is left to finish, and its result is dropped at the next tail block. */
     void reset();
 
     /** Convolves the completed tail block in farTailInput into farTailOutput. */
@@ -116,22 +143,33 @@ public:
     int getUsedLength() const noexcept { return usedLength; }
     int getHeadSize() const noexcept { return headSize; }
     int getTailSize() const noexcept { return tailSize; }
+    int getHeadPartitionSize() const noexcept { return headPartSize; }
     bool hasNearTail() const noexcept { return ! nearTailReady.isEmpty(); }
     bool hasFarTail() const noexcept { return ! farTailReady.isEmpty(); }
+
+    /** How many far-tail results were dropped because their task had not finished in time. */
+    int getLateTailTasks() const noexcept { return lateTailTasks; }
 
     /** Starts the far-tail task for the block just copied into farTailInput. */
     virtual void startTailTask();
 
-    /** Returns once the last started far-tail task has finished. */
-    virtual void waitForTailTask();
+    /** Waits for the last started far-tail task, within whatever limit the class sets;
+        false when it has not finished. */
+    virtual bool waitForTailTask();
 
 private:
+    void beginTailBlock();
+
     bool prepared = false;
     int usedLength = 0;
     int headSize = 0;
     int tailSize = 0;
+    int headPartSize = 0;
+    int nearPartSize = 0;
     int tailFill = 0;
     int tailReadPos = 0;
+    bool farTailStale = false; // the far tail's state predates a reset or a late task
+    int lateTailTasks = 0;
 
     SingleConvolver headStage;
     SingleConvolver nearTailStage;
@@ -166,7 +204,9 @@ private:
     high-priority thread while the audio thread goes on.
 
     The audio thread waits for the task once per tail block, before it hands over the next
-    block. When the thread could not be started, the task runs on the calling thread instead.
+    block, for at most the tail wait limit; a task that is later than that loses its result
+    (the far tail is silent for a tail block or two) rather than the audio thread its
+    deadline. When the thread could not be started, the task runs on the calling thread.
 */
 class Convolver : public DoubleConvolver
 {
@@ -178,7 +218,13 @@ public:
     bool hasBackgroundThread() const noexcept;
 
     void startTailTask() override;
-    void waitForTailTask() override;
+    bool waitForTailTask() override;
+
+    /** The longest the audio thread waits for a far-tail task, in milliseconds (at least 1). */
+    void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimitMs = juce::jmax (1, milliseconds); }
+    int getTailWaitLimit() const noexcept { return tailWaitLimitMs; }
+
+    static constexpr int defaultTailWaitLimitMs = 20;
 
 protected:
     /** Only for checking the inline fallback: builds the convolver without its thread. */
@@ -192,6 +238,7 @@ private:
 
     std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
     juce::WaitableEvent tailDoneEvent { true };
+    int tailWaitLimitMs = defaultTailWaitLimitMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Convolver)
 };

@@ -8,3 +8,50 @@
 #else
     #define QUELVO_VECTOR_CLONES
 #endif
+
+// Kernels written once as an always-inlined body and instantiated twice: for AVX2 with fused
+// multiply-add, and generic. The choice is made once, when the module's statics are set up,
+// from what the processor reports; sanitizer builds always take the generic form.
+#if defined(__x86_64__) && defined(__GNUC__)
+    #define QUELVO_AVX2_FMA __attribute__ ((target ("avx2,fma")))
+    #define QUELVO_KERNEL_BODY __attribute__ ((always_inline)) inline
+
+namespace wexel::vector
+{
+inline bool hasAvx2Fma() noexcept
+{
+    #if defined(QUELVO_NO_VECTOR_CLONES)
+    return false;
+    #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    #endif
+}
+} // namespace wexel::vector
+#else
+    #define QUELVO_AVX2_FMA
+    #define QUELVO_KERNEL_BODY inline
+
+namespace wexel::vector
+{
+inline bool hasAvx2Fma() noexcept { return false; }
+} // namespace wexel::vector
+#endif
+
+namespace wexel::vector
+{
+/** Eight floats as one value; the generic build lowers each operation to what the target has. */
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+QUELVO_KERNEL_BODY Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+QUELVO_KERNEL_BODY void store8 (float* p, Float8 v) noexcept
+{
+    __builtin_memcpy (p, &v, sizeof (v));
+}
+} // namespace wexel::vector

@@ -305,26 +305,111 @@ TEST (DoubleConvolver, SilentOrEmptyResponseLeavesItUnpreparedAndOutputUntouched
 
 TEST (DoubleConvolver, AfterResetOutputDependsOnlyOnNewInput)
 {
+    struct Sizes
+    {
+        int head, tail;
+    };
+
+    // The second and third have heads of several partitions, whose older spectra a reset leaves
+    // stale; the first has a direct-form head.
+    for (const auto sizes : { Sizes { 16, 64 }, Sizes { 16, 512 }, Sizes { 128, 256 } })
+    {
+        const auto h = testImpulse ((size_t) (3 * sizes.tail + 37), 61);
+        const auto before = noise ((size_t) (4 * sizes.tail), 62);
+        const auto after = noise ((size_t) (4 * sizes.tail), 63);
+        const auto reference = directConvolution (after, h);
+
+        for (const auto& variant : variants)
+            for (size_t resetAt : { (size_t) 0, (size_t) 37, (size_t) sizes.tail, before.size() })
+            {
+                auto convolver = variant.make();
+                convolver->prepare (sizes.head, sizes.tail, h.data(), (int) h.size());
+
+                std::vector<float> scratch (before.size());
+                convolver->process (before.data(), scratch.data(), (int) resetAt);
+                convolver->reset();
+                EXPECT_TRUE (convolver->isPrepared());
+
+                expectNear (runBlocks (*convolver, after, schedulesFor (sizes.head)[1], 4), reference, tolerance (h),
+                            std::string (variant.name) + ", head " + std::to_string (sizes.head) + ", tail "
+                                + std::to_string (sizes.tail) + ", reset after " + std::to_string (resetAt));
+            }
+    }
+}
+
+TEST (DoubleConvolver, PartitionsNeverGoBelowTheFloorAndShortHeadsUseTheDirectForm)
+{
+    struct Case
+    {
+        int head, tail, expectedPartition;
+    };
+
+    const auto floor = wexel::DoubleConvolver::minimumPartition;
+    for (const auto& c : { Case { 1, 8192, floor }, Case { 32, 8192, floor }, Case { floor, 8192, floor }, Case { 512, 8192, 512 }, Case { 1, 64, 64 }, Case { 1, 2, 2 } })
+    {
+        const auto h = testImpulse (10, 1);
+        wexel::DoubleConvolver convolver;
+        convolver.prepare (c.head, c.tail, h.data(), 10);
+        EXPECT_EQ (convolver.getHeadPartitionSize(), c.expectedPartition) << c.head << " / " << c.tail;
+    }
+
+    // Prepared for single samples with the engine's default tail: exact, without delay.
+    const auto h = testImpulse (3 * 8192 + 500, 91);
+    const auto x = noise (3 * 8192 + 2000, 92);
+    const auto reference = directConvolution (x, h);
+    for (int block : { 1, 7, 32 })
+    {
+        wexel::Convolver convolver;
+        convolver.prepare (block, 8192, h.data(), (int) h.size());
+        const Schedule fixed { "fixed", [block] (std::mt19937&)
+                               { return block; } };
+        expectNear (runBlocks (convolver, x, fixed, 1), reference, tolerance (h), "block " + std::to_string (block));
+    }
+}
+
+/** A convolver whose far-tail task is late once: at the given tail block its wait gives up. */
+struct LateOnceConvolver : public wexel::DoubleConvolver
+{
+    explicit LateOnceConvolver (int lateAtCall)
+        : lateAt (lateAtCall)
+    {
+    }
+
+    bool waitForTailTask() override { return ++calls != lateAt; }
+
+    int lateAt, calls = 0;
+};
+
+// A late task costs the far tail its history up to that tail block, never the audio thread a
+// wait: the far tail starts again from the input of the block it missed.
+TEST (DoubleConvolver, ALateTailTaskSilencesOnlyTheFarTailUntilItCatchesUp)
+{
     constexpr int head = 16, tail = 64;
-    const auto h = testImpulse (500, 61);
-    const auto before = noise (1000, 62);
-    const auto after = noise (900, 63);
-    const auto reference = directConvolution (after, h);
+    const auto h = testImpulse (6 * tail + 11, 81);
+    const auto x = noise (16 * tail, 82);
 
-    for (const auto& variant : variants)
-        for (size_t resetAt : { (size_t) 0, (size_t) 37, (size_t) 64, (size_t) 1000 })
-        {
-            auto convolver = variant.make();
-            convolver->prepare (head, tail, h.data(), (int) h.size());
+    LateOnceConvolver convolver (3);
+    convolver.prepare (head, tail, h.data(), (int) h.size());
+    const auto y = runBlocks (convolver, x, schedulesFor (head)[1], 5);
+    EXPECT_EQ (convolver.getLateTailTasks(), 1);
 
-            std::vector<float> scratch (before.size());
-            convolver->process (before.data(), scratch.data(), (int) resetAt);
-            convolver->reset();
-            EXPECT_TRUE (convolver->isPrepared());
+    // The third tail boundary falls after 3 tail blocks: what the far tail had made by then is
+    // played, after it only input from there on reaches the far tail.
+    const size_t lostBefore = 3 * tail;
+    const std::vector<float> nearPart (h.begin(), h.begin() + 2 * tail);
+    std::vector<float> farPart (h.size(), 0.0f);
+    std::copy (h.begin() + 2 * tail, h.end(), farPart.begin() + 2 * tail);
+    auto kept = x;
+    std::fill (kept.begin(), kept.begin() + (long) lostBefore, 0.0f);
 
-            expectNear (runBlocks (*convolver, after, schedulesFor (head)[1], 4), reference, tolerance (h),
-                        std::string (variant.name) + ", reset after " + std::to_string (resetAt));
-        }
+    const auto whole = directConvolution (x, h);
+    const auto a = directConvolution (x, nearPart);
+    const auto b = directConvolution (kept, farPart);
+    std::vector<double> reference (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        reference[i] = i < lostBefore ? whole[i] : a[i] + b[i];
+
+    expectNear (y, reference, tolerance (h), "late once");
 }
 
 TEST (Convolver, RunsTheTailOnItsThreadOrInlineWhenItHasNone)
