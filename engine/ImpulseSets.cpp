@@ -52,6 +52,10 @@ void QuelvoAudioProcessor::loadImpulseSet (int set, double rate, int block)
 {
     const juce::ScopedLock lock (engineConfigLock);
 
+    // Given first, the render parameters are rendered by the loads themselves; the forced call
+    // after them then finds nothing left to render.
+    configureConvolverEngines (true);
+
     for (int path = 0; path < 3; ++path)
     {
         const auto& entry = sharedData->impulseResponses[(size_t) (set + 2 * path)];

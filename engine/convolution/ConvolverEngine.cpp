@@ -8,14 +8,24 @@ namespace
 {
 constexpr int maximumBusyWaits = 15;
 constexpr int busyWaitMs = 110;
-constexpr int stopLimitOnRestartMs = 500;
-constexpr int stopLimitOnCountdownMs = 1000;
 constexpr int stopLimitOnDestructionMs = 3000;
 constexpr int maximumHandOverWaits = 200;
 
 double millisecondCounter() noexcept
 {
     return (double) juce::Time::getMillisecondCounter();
+}
+
+/** True when two settings records make the same render. */
+bool sameRender (const RenderSettings& a, const RenderSettings& b) noexcept
+{
+    return a.renderGain == b.renderGain && a.pitchPosition == b.pitchPosition && a.startFraction == b.startFraction
+           && a.endFraction == b.endFraction && a.fadeInLength == b.fadeInLength && a.fadeInCurve == b.fadeInCurve
+           && a.fadeOutStart == b.fadeOutStart && a.fadeOutCurve == b.fadeOutCurve && a.reverse == b.reverse
+           && a.invert == b.invert && a.filterOn == b.filterOn && a.filterMode == b.filterMode
+           && a.filterCutoff == b.filterCutoff && a.filterResonance == b.filterResonance
+           && a.onsetFilterOn == b.onsetFilterOn && a.onsetLength == b.onsetLength && a.onsetCutoff == b.onsetCutoff
+           && a.semitonePitch == b.semitonePitch;
 }
 } // namespace
 
@@ -211,17 +221,31 @@ bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, do
         normalise();
     }
 
+    // With settings given before the load, the load renders with them, so that no render has
+    // to follow it; without any, the response is only brought to the host rate.
+    juce::uint32 generation = 0;
+    bool given = false;
+    const auto requested = copyRenderSettings (&generation, &given);
+
     progress = 5.0;
-    resampleImpulse (sourceIr, irRate, renderedIr, newHostSampleRate, irChannels, interpolators);
+    if (! given || ! renderSource (requested.clamped(), newHostSampleRate, []
+                                   { return false; }))
+        resampleImpulse (sourceIr, irRate, renderedIr, newHostSampleRate, irChannels, interpolators);
 
     progress = 6.0;
     renderedLength = renderedIr.getNumSamples();
+    renderedSeconds = (double) renderedLength / newHostSampleRate;
     auto pair = makePair (renderedIr, irChannels);
     pair->fromLoad = true;
     pair->sampleRate = newHostSampleRate;
     pair->fadeStep = 1.0f / (0.025f * (float) newHostSampleRate);
 
     progress = 8.0;
+    if (given)
+        noteRendered (requested, generation, true);
+    else
+        noteRendered ({}, generation, false);
+
     publish (std::move (pair));
     resetRequested = false; // the new pair has no history to clear
     return true;
@@ -258,6 +282,15 @@ std::unique_ptr<ConvolverEngine::ConvolverPair> ConvolverEngine::makePair (const
 {
     auto pair = std::make_unique<ConvolverPair>();
     const auto length = ir.getNumSamples();
+
+    // A far-tail task later than one host block costs a dropout whether the audio thread waits
+    // or not; waiting no longer keeps the block itself in time.
+    const auto rate = hostSampleRate.load();
+    const auto blockMs = rate > 0.0 ? 1000.0 * juce::jmax (1, blockSize) / rate : 1.0;
+    const auto waitLimit = juce::jlimit (1, Convolver::defaultTailWaitLimitMs, (int) std::ceil (blockMs));
+
+    for (auto* convolver : { pair->left.get(), pair->right.get() })
+        convolver->setTailWaitLimit (waitLimit);
 
     pair->left->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (0), length);
     pair->right->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (numChannels >= 2 ? 1 : 0), length);
@@ -349,28 +382,35 @@ void ConvolverEngine::resetActivePair() noexcept
 //==============================================================================
 void ConvolverEngine::setParameters (const RenderSettings& requested, bool force)
 {
-    if (! loaded.load())
-        return;
-
     const auto& r = requested;
 
     {
         const juce::ScopedLock sl (settingsLock);
         auto& s = settings;
 
-        const auto unchanged = s.renderGain == r.renderGain && s.pitchPosition == r.pitchPosition
+        const auto unchanged = settingsGiven && s.renderGain == r.renderGain && s.pitchPosition == r.pitchPosition
                                && s.startFraction == r.startFraction && s.endFraction == r.endFraction
                                && s.fadeInLength == r.fadeInLength && s.fadeInCurve == r.fadeInCurve
                                && s.fadeOutStart == r.fadeOutStart && s.fadeOutCurve == r.fadeOutCurve
                                && ! s.reverse && ! s.invert && ! s.filterOn && ! s.onsetFilterOn;
 
-        if (! force && unchanged)
+        const auto isLoaded = loaded.load();
+
+        // The response in place was made from exactly these settings and nothing is pending.
+        const auto alreadyRendered = isLoaded && unchanged && renderedFromSettings && sameRender (renderedSettings, s)
+                                     && renderedTailSize == currentTailBlockSize()
+                                     && restartCountdown.load() == noRestart && state.load() == steady;
+
+        if (isLoaded && unchanged && (! force || alreadyRendered))
         {
             if (changeOwed.exchange (false))
                 sendChangeMessage();
 
             return;
         }
+
+        if (! isLoaded && unchanged)
+            return;
 
         s.renderGain = r.renderGain;
         s.pitchPosition = r.pitchPosition;
@@ -383,7 +423,6 @@ void ConvolverEngine::setParameters (const RenderSettings& requested, bool force
         s.filterCutoff = r.filterCutoff;
         s.filterResonance = r.filterResonance;
         s.onsetCutoff = r.onsetCutoff;
-        changeOwed = true;
 
         s.reverse = false;
         s.invert = false;
@@ -391,9 +430,17 @@ void ConvolverEngine::setParameters (const RenderSettings& requested, bool force
         s.onsetFilterOn = false;
         s.filterMode = 0;
         s.onsetLength = 100;
-    }
 
-    fades.set (r.fadeInLength, r.fadeInCurve, r.fadeOutStart, r.fadeOutCurve, 80.0f);
+        settingsGiven = true;
+        ++settingsGeneration;
+        fades.set (r.fadeInLength, r.fadeInCurve, r.fadeOutStart, r.fadeOutCurve, 80.0f);
+
+        // Before a load the settings are only kept: the load renders with them.
+        if (! isLoaded)
+            return;
+
+        changeOwed = true;
+    }
 
     const auto rate = hostSampleRate.load();
     auto countdown = r.pitchPosition < 0.5f ? (int) (rate * 0.016) : (int) (rate * 0.01);
@@ -403,9 +450,28 @@ void ConvolverEngine::setParameters (const RenderSettings& requested, bool force
     restartCountdown = countdown;
 }
 
-RenderSettings ConvolverEngine::copyRenderSettings() const
+void ConvolverEngine::noteRendered (const RenderSettings& requested, juce::uint32 generation, bool fromSettings)
 {
     const juce::ScopedLock sl (settingsLock);
+    renderedSettings = requested;
+    renderedFromSettings = fromSettings;
+    renderedTailSize = tailBlockSize;
+
+    // A load that rendered with the latest settings makes a re-render armed before it needless.
+    if (fromSettings && generation == settingsGeneration && sameRender (requested, settings))
+        restartCountdown = noRestart;
+}
+
+RenderSettings ConvolverEngine::copyRenderSettings (juce::uint32* generation, bool* given) const
+{
+    const juce::ScopedLock sl (settingsLock);
+
+    if (generation != nullptr)
+        *generation = settingsGeneration;
+
+    if (given != nullptr)
+        *given = settingsGiven;
+
     return settings;
 }
 
@@ -486,8 +552,9 @@ void ConvolverEngine::stepState (bool done)
     switch (state.load())
     {
         case restartRequested:
+            // Asked to stop, not waited for: the next state starts no render while it runs.
             if (isThreadRunning())
-                stopRender (stopLimitOnRestartMs);
+                stopRender();
 
             fadeOut.restart();
             state = fadingOut;
@@ -540,7 +607,7 @@ void ConvolverEngine::stepRestartCountdown (int numSamples)
 
     if (isThreadRunning())
     {
-        stopRender (stopLimitOnCountdownMs);
+        stopRender();
         restartCountdown = (int) (hostSampleRate.load() * 1.5);
     }
     else
@@ -549,11 +616,12 @@ void ConvolverEngine::stepRestartCountdown (int numSamples)
     }
 }
 
-void ConvolverEngine::stopRender (int timeoutMs)
+void ConvolverEngine::stopRender()
 {
+    // The audio thread never waits for a render: a render asked to stop changes nothing in the
+    // engine afterwards, and the states that need it ended check that it has.
     signalThreadShouldExit();
     notify();
-    waitForThreadToExit (timeoutMs);
 }
 
 //==============================================================================
@@ -626,6 +694,60 @@ void ConvolverEngine::finishRender (bool ownsBusy)
     lastRenderMs = millisecondCounter() - renderStartMs;
 }
 
+bool ConvolverEngine::renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested)
+{
+    juce::AudioBuffer<float> trimmed, stretched;
+    render::trim (sourceIr, irChannels, s.startFraction, s.endFraction, trimmed);
+
+    progress = 1.0;
+    if (stopRequested())
+        return false;
+
+    if (s.onsetFilterOn)
+        render::filterOnset (trimmed, irChannels, onsetFilter, rate, s.onsetCutoff, s.onsetLength);
+
+    if (s.isUnstretched())
+        stretched.makeCopyOf (trimmed);
+    else
+        render::stretch (trimmed, irChannels, s.stretchFactor(), interpolators, stretched);
+
+    trimmed.setSize (0, 0);
+
+    progress = 2.0;
+    if (stopRequested())
+        return false;
+
+    if (s.reverse)
+        stretched.reverse (0, stretched.getNumSamples());
+
+    progress = 3.0;
+    fades.apply (stretched, stretched.getNumSamples());
+
+    if (stopRequested())
+        return false;
+
+    progress = 4.0;
+    resampleImpulse (stretched, irSampleRate, renderedIr, rate, irChannels, interpolators);
+    stretched.setSize (0, 0);
+
+    progress = 5.0;
+    if (s.renderGain != 1.0f)
+        renderedIr.applyGain (s.renderGain);
+
+    progress = 6.0;
+    if (s.invert)
+        renderedIr.applyGain (-1.0f);
+
+    progress = 7.0;
+    if (stopRequested())
+        return false;
+
+    if (s.filterOn)
+        render::filter (renderedIr, irChannels, filters, rate, s.filterMode, s.filterCutoff, s.filterResonance);
+
+    return true;
+}
+
 void ConvolverEngine::renderImpulse()
 {
     renderStartMs = millisecondCounter();
@@ -649,60 +771,16 @@ void ConvolverEngine::renderImpulse()
     renderDone = false;
     freeRetiredPairs();
 
-    const auto s = copyRenderSettings().clamped();
+    juce::uint32 generation = 0;
+    const auto requested = copyRenderSettings (&generation);
+    const auto s = requested.clamped();
     const auto rate = hostSampleRate.load();
 
     if (sourceIr.getNumSamples() == 0 || stopRequested())
         return finishRender (true);
 
-    juce::AudioBuffer<float> trimmed, stretched;
-    render::trim (sourceIr, irChannels, s.startFraction, s.endFraction, trimmed);
-
-    progress = 1.0;
-    if (stopRequested())
+    if (! renderSource (s, rate, stopRequested))
         return finishRender (true);
-
-    if (s.onsetFilterOn)
-        render::filterOnset (trimmed, irChannels, onsetFilter, rate, s.onsetCutoff, s.onsetLength);
-
-    if (s.isUnstretched())
-        stretched.makeCopyOf (trimmed);
-    else
-        render::stretch (trimmed, irChannels, s.stretchFactor(), interpolators, stretched);
-
-    trimmed.setSize (0, 0);
-
-    progress = 2.0;
-    if (stopRequested())
-        return finishRender (true);
-
-    if (s.reverse)
-        stretched.reverse (0, stretched.getNumSamples());
-
-    progress = 3.0;
-    fades.apply (stretched, stretched.getNumSamples());
-
-    if (stopRequested())
-        return finishRender (true);
-
-    progress = 4.0;
-    resampleImpulse (stretched, irSampleRate, renderedIr, rate, irChannels, interpolators);
-    stretched.setSize (0, 0);
-
-    progress = 5.0;
-    if (s.renderGain != 1.0f)
-        renderedIr.applyGain (s.renderGain);
-
-    progress = 6.0;
-    if (s.invert)
-        renderedIr.applyGain (-1.0f);
-
-    progress = 7.0;
-    if (stopRequested())
-        return finishRender (true);
-
-    if (s.filterOn)
-        render::filter (renderedIr, irChannels, filters, rate, s.filterMode, s.filterCutoff, s.filterResonance);
 
     progress = 8.0;
     renderedSeconds = (double) renderedIr.getNumSamples() / rate;
@@ -719,6 +797,7 @@ void ConvolverEngine::renderImpulse()
         return finishRender (true);
 
     progress = 9.0;
+    noteRendered (requested, generation, true);
     publish (std::move (pair));
     loaded = true;
     renderDone = true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "engine/convolution/Convolver.h"
@@ -48,6 +49,10 @@ public:
     void prepareImpulseResponse (const juce::AudioBuffer<float>& buffer, double irRate, double hostSampleRate, double blockSize, float gain);
 
     /** Sets the render parameters; a change (or force) arms a re-render once audio is steady.
+
+        Before a load the parameters are only kept: the load renders with them. A forced call
+        whose parameters equal those the current response was rendered with, while nothing is
+        pending, arms nothing: that render would give the same response again.
 
         Takes the eight render parameters and the three filter frequencies of the record. The
         render options (reverse, invert and the two filters) are switched off by every call,
@@ -144,6 +149,8 @@ private:
     std::unique_ptr<ConvolverPair> makePair (const juce::AudioBuffer<float>& ir, int numChannels) const;
     void normalise();
     void renderImpulse();
+    bool renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested);
+    void noteRendered (const RenderSettings& requested, juce::uint32 generation, bool fromLoad);
     void finishRender (bool ownsBusy);
     int currentTailBlockSize() const noexcept;
 
@@ -154,8 +161,8 @@ private:
     void resetActivePair() noexcept;
     void stepState (bool renderFinished);
     void stepRestartCountdown (int numSamples);
-    void stopRender (int timeoutMs);
-    RenderSettings copyRenderSettings() const;
+    void stopRender();
+    RenderSettings copyRenderSettings (juce::uint32* generation = nullptr, bool* given = nullptr) const;
 
     //==============================================================================
     std::atomic<double> progress { 10.0 };
@@ -180,8 +187,14 @@ private:
     juce::LagrangeInterpolator interpolators[2];
     ImpulseFades fades;
 
+    // The settings, how often they have changed, and what the current response was made from.
     juce::CriticalSection settingsLock;
     RenderSettings settings;
+    bool settingsGiven = false;
+    juce::uint32 settingsGeneration = 0;
+    RenderSettings renderedSettings;
+    bool renderedFromSettings = false;
+    int renderedTailSize = 0;
 
     std::atomic<int> timerTicks { 0 };
     double irSeconds = 42.42;

@@ -454,6 +454,52 @@ TEST (ConvolverEngine, RenderStretchesTrimsAndFadesTheResponse)
     }
 }
 
+// Parameters given before a load are rendered by the load: the same response a render after a
+// plain load makes, with no render left to run, and a forced call with them arms nothing.
+TEST (ConvolverEngine, ALoadRendersTheParametersGivenBeforeIt)
+{
+    const Render renders[] = { {}, { 0.25f }, { 1.0f }, { 0.5f, 0.3f, 0.01f, 0.0f, 0.05f } };
+    const auto source = decayingNoise (2, 3000, 9);
+
+    for (const auto& render : renders)
+    {
+        ConvolverEngine rendered;
+        load (rendered, source, 48000.0, 44100.0, 256.0);
+        render.applyTo (rendered);
+        ASSERT_TRUE (playUntilSettled (rendered, 256));
+
+        ConvolverEngine loaded;
+        render.applyTo (loaded);
+        EXPECT_EQ (loaded.restartCountdown.load(), ConvolverEngine::noRestart);
+        load (loaded, source, 48000.0, 44100.0, 256.0);
+        EXPECT_EQ (loaded.restartCountdown.load(), ConvolverEngine::noRestart);
+
+        const auto& a = rendered.getRenderedImpulse();
+        const auto& b = loaded.getRenderedImpulse();
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples()) << render.pitch;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << render.pitch << ", " << ch << ", " << i;
+
+        render.applyTo (loaded, true);
+        EXPECT_EQ (loaded.restartCountdown.load(), ConvolverEngine::noRestart);
+
+        // The rendered engine too: its forced call with what it rendered is needless.
+        render.applyTo (rendered, true);
+        EXPECT_EQ (rendered.restartCountdown.load(), ConvolverEngine::noRestart);
+
+        // A change still renders, and so does a new tail size.
+        auto changed = render;
+        changed.fadeInLength = 0.02f;
+        changed.applyTo (loaded, false);
+        EXPECT_NE (loaded.restartCountdown.load(), ConvolverEngine::noRestart);
+
+        rendered.setTailBlockSize (1024);
+        render.applyTo (rendered, true);
+        EXPECT_NE (rendered.restartCountdown.load(), ConvolverEngine::noRestart);
+    }
+}
+
 TEST (ConvolverEngine, PillowKeepsTheFirst30PercentWithASteepFadeOut)
 {
     constexpr int length = 4001;
@@ -595,7 +641,7 @@ TEST (ConvolverEngine, ARenderThatGivesUpLeavesAnotherThreadsBusyAlone)
         ASSERT_NEAR (output.getSample (0, i), ir.getSample (0, i), 1.0e-5f);
 }
 
-TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutItChangingTheEngine)
+TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutWaitingOrItChangingTheEngine)
 {
     const auto ir = decayingNoise (1, 500, 15);
 
@@ -626,9 +672,10 @@ TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutItChangingThe
     for (int blocks = 0; blocks < 200 && engine.restartCountdown.load() != (int) (44100 * 1.5); ++blocks)
         playBlock();
 
-    // Stopped within its limit: the render gave up waiting and left busy and the pair alone.
+    // Asked to stop, not waited for: the render ends on its own thread soon after, having given
+    // up waiting and left busy and the pair alone.
     EXPECT_EQ (engine.restartCountdown.load(), (int) (44100 * 1.5));
-    EXPECT_FALSE (engine.isThreadRunning());
+    EXPECT_TRUE (engine.waitForThreadToExit (5000));
     EXPECT_TRUE (engine.busy.load());
     EXPECT_TRUE (engine.isRenderDone());
     EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
