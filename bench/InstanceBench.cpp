@@ -61,10 +61,12 @@ void useScratchHome()
     juce::ignoreUnused (done);
 }
 
+// Sounding: the set has loaded (its fade-in may still run) and every engine of it convolves
+// steadily, with no render pending.
 bool steady (QuelvoAudioProcessor& p)
 {
     const auto set = p.currentImpulseSet.load();
-    auto ready = p.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
+    auto ready = p.setSwitchState != QuelvoAudioProcessor::SetSwitchState::loading && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
     for (int path = 0; path < 3; ++path)
     {
         auto& e = p.engines[(size_t) (2 * path + set)];

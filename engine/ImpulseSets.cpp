@@ -2,6 +2,10 @@
 // click-free switch between them, and the two worker threads.
 #include "engine/QuelvoAudioProcessor.h"
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace
 {
 /** What every engine renders with, for a "Pitch" position and the "Pillow" switch. */
@@ -56,11 +60,30 @@ void QuelvoAudioProcessor::loadImpulseSet (int set, double rate, int block)
     // after them then finds nothing left to render.
     configureConvolverEngines (true);
 
-    for (int path = 0; path < 3; ++path)
+    const auto loadPath = [this, set, rate, block] (int path)
     {
         const auto& entry = sharedData->impulseResponses[(size_t) (set + 2 * path)];
         engines[(size_t) (2 * path + set)].loadImpulseResponse (entry.data, (size_t) entry.size, rate, (double) block, -1.0f);
+    };
+
+    // The three engines share nothing while they load: two of them load beside this thread.
+    std::vector<std::thread> helpers;
+    for (int path = 1; path < 3; ++path)
+    {
+        try
+        {
+            helpers.emplace_back (loadPath, path);
+        }
+        catch (const std::system_error&)
+        {
+            loadPath (path);
+        }
     }
+
+    loadPath (0);
+
+    for (auto& helper : helpers)
+        helper.join();
 
     configureConvolverEngines (true);
 }
@@ -168,8 +191,30 @@ void QuelvoAudioProcessor::reset()
     for (int path = 0; path < 3; ++path)
         engines[(size_t) (2 * path + set)].resetConvolvers();
 
+    // While a set loads its engines pass their input through untouched: the paths stay silent
+    // until the load is done, and only then fade in.
+    if (setSwitchState == SetSwitchState::loading && thread1.isThreadRunning())
+        return;
+
     setFadeIn.restart();
     setSwitchState = SetSwitchState::idle;
+}
+
+void QuelvoAudioProcessor::loadImpulseSetInBackground (int set)
+{
+    // One load at a time: one that a set switch started finishes first.
+    thread1.waitForThreadToExit (-1);
+
+    currentImpulseSet = set;
+    for (int path = 0; path < 3; ++path)
+        engines[(size_t) (2 * path + set)].markUnloaded();
+
+    // As at the end of a switch's fade-out: silent until the set has loaded.
+    setFadeOut.fadingOut = true;
+    setFadeOut.gain = setFadeOut.floor;
+    setSwitchState = SetSwitchState::loading;
+    thread1.job = { set, sampleRate, blockSize };
+    thread1.startThread();
 }
 
 void QuelvoAudioProcessor::updatePictureIndex()

@@ -250,16 +250,21 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     chainEnvelope.setup ((int) rate, 500.0, 2000.0, 1.0f);
     strikeBaseSpeed = 44100.0 / rate;
 
-    if (newSampleRate > 0.0 && maximumBlockSize > 0 && (sampleRate != loadedSampleRate || blockSize != loadedBlockSize))
+    const auto reload = newSampleRate > 0.0 && maximumBlockSize > 0 && (sampleRate != loadedSampleRate || blockSize != loadedBlockSize);
+    if (reload)
     {
         loadedSampleRate = sampleRate;
         loadedBlockSize = blockSize;
-        loadImpulseSet (dynamic->isOn() ? 1 : 0, sampleRate, blockSize);
     }
 
     reset();
     updateParameters();
     parametersChanged.exchange (false);
+
+    // The host's thread does not wait for the decoding and the transforms: the paths stay
+    // silent while "QuelvoThread1" loads the set, then fade in.
+    if (reload)
+        loadImpulseSetInBackground (dynamic->isOn() ? 1 : 0);
     publishEngineStates();
 }
 

@@ -181,6 +181,10 @@ public:
     /** The same at the rate and block size of the last prepareToPlay; for the thread that prepares. */
     void loadImpulseSet (int set) { loadImpulseSet (set, sampleRate, blockSize); }
 
+    /** Has "QuelvoThread1" load a set into its engines, the paths silent until it is done (the
+        host's thread does not wait for it). */
+    void loadImpulseSetInBackground (int set);
+
     /** Gives all six engines their render parameters from "Pitch" and "Pillow". */
     void configureConvolverEngines (bool force);
 
