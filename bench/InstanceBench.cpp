@@ -4,7 +4,7 @@
 // resident memory and heap added by the first, second and third instance. The file's name keeps
 // it ahead of the other processor benchmarks, so the first instance here is the first in the
 // process (the store of pictures and responses not yet made).
-#include "engine/QuelvoAudioProcessor.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,36 +46,6 @@ double millisecondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-void useScratchHome()
-{
-    static const bool done = []
-    {
-        char folder[] = "/tmp/quelvo-bench-XXXXXX";
-        if (mkdtemp (folder) != nullptr)
-        {
-            setenv ("HOME", folder, 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-        return true;
-    }();
-    juce::ignoreUnused (done);
-}
-
-// Sounding: the set has loaded (its fade-in may still run) and every engine of it convolves
-// steadily, with no render pending.
-bool steady (QuelvoAudioProcessor& p)
-{
-    const auto set = p.currentImpulseSet.load();
-    auto ready = p.setSwitchState != QuelvoAudioProcessor::SetSwitchState::loading && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
-    for (int path = 0; path < 3; ++path)
-    {
-        auto& e = p.engines[(size_t) (2 * path + set)];
-        ready = ready && e.isLoaded() && e.isRenderDone() && e.state.load() == -1 && ! e.busy.load()
-                && e.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-    }
-    return ready;
-}
-
 struct Timings
 {
     double constructMs = 0, prepareMs = 0, soundsMs = 0, renders = 0;
@@ -100,7 +70,7 @@ Timings startOne (std::unique_ptr<QuelvoAudioProcessor>& processor)
     auto next = std::chrono::steady_clock::now();
     int previousState = -1;
 
-    for (int i = 0; i < (int) (20.0 * rate / blockSize) && ! steady (*processor); ++i)
+    for (int i = 0; i < (int) (20.0 * rate / blockSize) && ! quelvo::bench::enginesSteady (*processor); ++i)
     {
         std::this_thread::sleep_until (next);
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
@@ -119,7 +89,7 @@ Timings startOne (std::unique_ptr<QuelvoAudioProcessor>& processor)
 
 void instances (benchmark::State& state)
 {
-    useScratchHome();
+    quelvo::bench::useScratchHome();
     std::vector<std::unique_ptr<QuelvoAudioProcessor>> processors (3);
     std::vector<Timings> timings (3);
     std::vector<double> resident (3), heap (3);
