@@ -163,7 +163,8 @@ void aroundFlips (benchmark::State& state)
             } });
 
         // Every block may follow a flip: the worst over all blocks is what counts here.
-        run = playPaced (*p, rate, block, 3.0, [] (int) { return false; });
+        run = playPaced (*p, rate, block, 3.0, [] (int)
+                         { return false; });
         stop = true;
         automation.join();
     }

@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace wexel
 {
 namespace
@@ -626,6 +632,95 @@ bool DoubleConvolver::waitForTailTask()
 }
 
 //==============================================================================
+namespace
+{
+// The real-time priority of the audio thread that last took a new convolver pair; 0 when it
+// has none (or no audio thread has been seen yet).
+std::atomic<int> audioThreadPriority { 0 };
+
+// What the tail threads last did about it, for reporting.
+std::atomic<int> tailPolicy { SCHED_OTHER };
+std::atomic<int> tailPriority { 0 };
+
+int highestAllowedNice()
+{
+    rlimit limit {};
+    if (getrlimit (RLIMIT_NICE, &limit) != 0)
+        return 0;
+    const auto ceiling = limit.rlim_cur == RLIM_INFINITY ? 40 : (int) std::min<rlim_t> (limit.rlim_cur, 40);
+    return std::max (-20, 20 - ceiling);
+}
+
+/** Puts the calling tail thread one real-time step below the audio thread, or at the highest
+    normal priority the process may set; does nothing while the audio thread's stays the same. */
+void followAudioThreadPriority (int& followed)
+{
+    const auto audio = audioThreadPriority.load (std::memory_order_relaxed);
+    if (audio == followed)
+        return;
+
+    followed = audio;
+
+    if (audio >= 2)
+    {
+        sched_param param {};
+        param.sched_priority = audio - 1;
+        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0)
+        {
+            tailPolicy = SCHED_FIFO;
+            tailPriority = audio - 1;
+            return;
+        }
+
+        // Without the privilege, as high as the limit allows (still below the audio thread).
+        rlimit limit {};
+        if (getrlimit (RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0)
+        {
+            param.sched_priority = (int) std::min<rlim_t> (limit.rlim_cur, (rlim_t) (audio - 1));
+            if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0)
+            {
+                tailPolicy = SCHED_FIFO;
+                tailPriority = param.sched_priority;
+                return;
+            }
+        }
+    }
+
+    sched_param normal {};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+
+    // The highest normal priority: -20 with the privilege, else what the nice limit allows.
+    const auto tid = (id_t) syscall (SYS_gettid);
+    if (setpriority (PRIO_PROCESS, tid, -20) != 0)
+    {
+        const auto nice = highestAllowedNice();
+        if (getpriority (PRIO_PROCESS, tid) > nice)
+            setpriority (PRIO_PROCESS, tid, nice);
+    }
+
+    tailPolicy = SCHED_OTHER;
+    tailPriority = getpriority (PRIO_PROCESS, tid);
+}
+} // namespace
+
+void Convolver::followAudioThread() noexcept
+{
+    // Asked of the kernel, not of the thread library's copy: hosts also set it directly.
+    sched_param param {};
+    const auto policy = sched_getscheduler (0);
+    const auto priority = (policy == SCHED_FIFO || policy == SCHED_RR) && sched_getparam (0, &param) == 0 ? param.sched_priority : 0;
+    audioThreadPriority.store (priority, std::memory_order_relaxed);
+}
+
+juce::String Convolver::describeTailThreadScheduling()
+{
+    if (tailPolicy.load() == SCHED_FIFO)
+        return "real-time (SCHED_FIFO " + juce::String (tailPriority.load()) + ", one below the audio thread)";
+
+    return "normal (SCHED_OTHER, nice " + juce::String (tailPriority.load()) + ")";
+}
+
+//==============================================================================
 ConvolverBackgroundThread::ConvolverBackgroundThread (Convolver& ownerToUse)
     : juce::Thread ("ConvolutionBackground")
     , owner (&ownerToUse)
@@ -645,12 +740,25 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 
 void ConvolverBackgroundThread::run()
 {
+    // JUCE leaves every thread at normal priority on this platform: the tail threads follow the
+    // audio thread that waits for them themselves.
+    int followed = -1;
+    followAudioThreadPriority (followed);
+
+    // The system keeps 15 characters of a thread's name and JUCE sets none longer than that.
+    pthread_setname_np (pthread_self(), "ConvolutionBack");
+
     while (! threadShouldExit())
     {
-        wait (-1);
+        // An idle thread also looks up now and then, so that it is in place for its next task.
+        const auto woken = wait (250);
+        followAudioThreadPriority (followed);
 
         if (threadShouldExit())
             break;
+
+        if (! woken)
+            continue;
 
         owner->runTailTask();
         owner->tailDoneEvent.signal();
@@ -698,6 +806,8 @@ void Convolver::startTailTask()
 
 bool Convolver::waitForTailTask()
 {
+    // Once per tail block the thread that waits tells the tail threads how high to run.
+    followAudioThread();
     return tailDoneEvent.wait (tailWaitLimitMs);
 }
 } // namespace wexel

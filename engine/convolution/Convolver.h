@@ -220,6 +220,15 @@ public:
     void startTailTask() override;
     bool waitForTailTask() override;
 
+    /** Called on the audio thread: its real-time priority, if it has one, becomes the ceiling
+        of every tail thread in the process, which then run one step below it. */
+    static void followAudioThread() noexcept;
+
+    /** How this process's tail threads are scheduled: real-time below the audio thread where
+        the process may use real-time scheduling and the audio thread has it, otherwise the
+        highest normal priority the process may set. */
+    static juce::String describeTailThreadScheduling();
+
     /** The longest the audio thread waits for a far-tail task, in milliseconds (at least 1). */
     void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimitMs = juce::jmax (1, milliseconds); }
     int getTailWaitLimit() const noexcept { return tailWaitLimitMs; }

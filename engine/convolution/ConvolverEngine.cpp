@@ -357,6 +357,9 @@ void ConvolverEngine::takePendingPair() noexcept
 
     activePair.reset (pair);
 
+    // The new pair's tail threads take their priority from the thread that waits for them.
+    Convolver::followAudioThread();
+
     if (pair->fromLoad)
     {
         outputGain.reset (pair->sampleRate, 0.01, outputGain.target);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <thread>
+#include <cerrno>
+#include <iostream>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "ClapHosting.h"
@@ -162,6 +167,193 @@ TEST_P (HostTest, ProcessesAudio)
             ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
 
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
+}
+
+struct TailThread
+{
+    int policy, priority, nice;
+};
+
+/** The module's tail threads, as the kernel schedules them (their names are cut to 15 characters). */
+std::vector<TailThread> tailThreads()
+{
+    std::vector<TailThread> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto dir = entry.getFile();
+        if (! dir.getChildFile ("comm").loadFileAsString().startsWith ("ConvolutionBack"))
+            continue;
+
+        const auto tid = (pid_t) dir.getFileName().getIntValue();
+        sched_param param {};
+        const auto policy = sched_getscheduler (tid);
+        sched_getparam (tid, &param);
+        errno = 0;
+        const auto nice = getpriority (PRIO_PROCESS, (id_t) tid);
+        found.push_back ({ policy, param.sched_priority, nice });
+    }
+    return found;
+}
+
+/** Runs a second of the test signal through the instance on a thread of its own, real-time at
+    the given priority when above 0 (false when the process may not have one). */
+bool processOnAudioThread (juce::AudioPluginInstance& instance, int realTimePriority)
+{
+    bool started = false;
+    std::thread audio ([&]
+                       {
+        if (realTimePriority > 0)
+        {
+            sched_param param {};
+            param.sched_priority = realTimePriority;
+            if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) != 0)
+                return;
+        }
+        started = true;
+        auto signal = makeTestSignal (44100.0, 1.0);
+        processInBlocks (instance, signal, 512); });
+    audio.join();
+    return started;
+}
+
+// The tail threads follow the thread that waits for them: one real-time step below it where the
+// process may schedule in real time, otherwise at the highest normal priority it may set.
+TEST_P (HostTest, TailThreadsRunBelowARealTimeAudioThreadOrAtTheHighestNormalPriority)
+{
+    plugin().setPlayConfigDetails (2, 2, 44100.0, 512);
+    plugin().prepareToPlay (44100.0, 512);
+
+    const auto describe = [] (const std::vector<TailThread>& threads)
+    {
+        std::string text;
+        for (const auto& t : threads)
+            text += (t.policy == SCHED_FIFO ? "SCHED_FIFO " + std::to_string (t.priority) : "SCHED_OTHER nice " + std::to_string (t.nice)) + "; ";
+        return text;
+    };
+
+    // A normal audio thread: normal tail threads, as high as the process may set them. The
+    // set loads beside the audio, and its pairs bring the tail threads.
+    for (int i = 0; i < 100 && tailThreads().empty(); ++i)
+        ASSERT_TRUE (processOnAudioThread (plugin(), 0));
+    ASSERT_TRUE (processOnAudioThread (plugin(), 0));
+    auto threads = tailThreads();
+    ASSERT_FALSE (threads.empty());
+    const auto normalNice = threads.front().nice;
+    for (const auto& t : threads)
+    {
+        EXPECT_EQ (t.policy, SCHED_OTHER);
+        EXPECT_EQ (t.nice, normalNice);
+    }
+    EXPECT_LE (normalNice, 0);
+    std::cout << "tail threads with a normal audio thread: " << describe (threads) << std::endl;
+    RecordProperty ("tail_threads_normal_audio", describe (threads));
+
+    // A real-time audio thread, where the process may have one: one step below it.
+    constexpr int audioPriority = 20;
+    if (! processOnAudioThread (plugin(), audioPriority) || ! processOnAudioThread (plugin(), audioPriority))
+    {
+        std::cout << "tail threads: real-time scheduling not permitted here (RLIMIT_RTPRIO), so they stay normal" << std::endl;
+        RecordProperty ("tail_threads_real_time_audio", "not permitted");
+        return;
+    }
+
+    // Each tail thread looks at least every quarter of a second. Never above the audio thread.
+    const auto allRealTime = []
+    {
+        for (const auto& t : tailThreads())
+            if (t.policy != SCHED_FIFO)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 40 && ! allRealTime(); ++i)
+        juce::Thread::sleep (50);
+
+    threads = tailThreads();
+    ASSERT_FALSE (threads.empty());
+    for (const auto& t : threads)
+        if (t.policy != SCHED_OTHER)
+            EXPECT_EQ (t.priority, audioPriority - 1);
+
+    std::cout << "tail threads with a real-time audio thread at " << audioPriority << ": " << describe (threads) << std::endl;
+    RecordProperty ("tail_threads_real_time_audio", describe (threads));
+    plugin().releaseResources();
+}
+
+/** Block sizes from 1 to the maximum, in a seeded order: a run of single samples, the full
+    size, short odd blocks, then sizes anywhere in the range that change from block to block. */
+std::vector<int> varyingSchedule (int maximum, int seed)
+{
+    juce::Random random (seed);
+    std::vector<int> sizes (200, 1);
+    sizes.push_back (maximum);
+
+    for (int i = 0; i < 40; ++i)
+        sizes.push_back (1 + 2 * random.nextInt (50));
+
+    while (sizes.size() < 400)
+    {
+        const auto pick = random.nextInt (8);
+        sizes.push_back (pick == 0 ? 1 : pick == 1 ? maximum
+                                                   : 1 + random.nextInt (maximum));
+    }
+
+    return sizes;
+}
+
+/** Feeds the instance silence with a small impulse every few thousand samples until the
+    responses to successive impulses agree and carry the convolution's tail: the engines load
+    and render on their own threads. False when that does not happen within the time limit. */
+bool settle (juce::AudioPluginInstance& instance, int blockSize)
+{
+    constexpr int period = 8192, window = 4096;
+    constexpr float amplitude = 0.1f;
+    juce::AudioBuffer<float> probe (2, period), previous (2, window);
+    previous.clear();
+    int agreeing = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        probe.clear();
+        probe.setSample (0, 0, amplitude);
+        probe.setSample (1, 0, amplitude);
+        processInBlocks (instance, probe, blockSize);
+
+        // Before the responses are rendered the paths pass their input or stay silent, and
+        // nothing rings on for a tenth of a second.
+        const auto tail = probe.getRMSLevel (0, window / 2, window / 2);
+        auto difference = 0.0f, peak = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < window; ++i)
+            {
+                difference = juce::jmax (difference, std::abs (probe.getSample (ch, i) - previous.getSample (ch, i)));
+                peak = juce::jmax (peak, std::abs (probe.getSample (ch, i)));
+            }
+
+        agreeing = tail > amplitude * 1.0e-3f && difference <= peak * 2.0e-3f ? agreeing + 1 : 0;
+
+        if (agreeing >= 3)
+            return true;
+
+        for (int ch = 0; ch < 2; ++ch)
+            previous.copyFrom (ch, 0, probe, ch, 0, window);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return false;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto difference = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return difference;
 }
 
 TEST_P (HostTest, ProcessesBlocksOfAnySizeAlike)
