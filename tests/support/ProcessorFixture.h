@@ -48,12 +48,13 @@ inline void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& 
     }
 }
 
-/** True when no set switch runs and every engine of the current set has loaded and rendered
+/** True when no set switch runs or is owed and every engine of the current set has loaded and rendered
     its response, with no re-render armed. */
 inline bool enginesSettled (QuelvoAudioProcessor& processor)
 {
     const auto set = processor.currentImpulseSet.load();
-    bool ready = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle;
+    // A switch still owed to "Dynamic" counts as running.
+    bool ready = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && set == (processor.dynamic->isOn() ? 1 : 0);
 
     for (int path = 0; path < 3; ++path)
     {
