@@ -96,36 +96,87 @@ juce::Image background()
 //==============================================================================
 // The instrument: a wooden resonator box on a dark stage, with its two chains and the pillow.
 
-void woodGrain (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, juce::int64 seed, bool vertical)
+/** Smooth value noise on a unit grid, from a hash of the grid points: 0..1. */
+double valueNoise (double x, double y, juce::uint32 seed)
 {
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area.toNearestInt());
-    g.setGradientFill (juce::ColourGradient (base.brighter (0.25f), area.getX(), area.getY(), base.darker (0.35f), area.getRight(), area.getBottom(), false));
-    g.fillRect (area);
-
-    juce::Random random (seed);
-    const auto across = vertical ? area.getWidth() : area.getHeight();
-    const auto along = vertical ? area.getHeight() : area.getWidth();
-    for (int i = 0; i < (int) across / 3; ++i)
+    const auto hash = [seed] (juce::int64 ix, juce::int64 iy)
     {
-        const auto offset = random.nextFloat() * across;
-        const auto waviness = 2.0f + 6.0f * random.nextFloat();
-        const auto period = 120.0f + 260.0f * random.nextFloat();
-        const auto phase = random.nextFloat() * 6.28f;
-        juce::Path line;
-        for (float t = 0.0f; t <= along; t += 6.0f)
+        auto h = (juce::uint32) (ix * 374761393 + iy * 668265263) ^ (seed * 2246822519u);
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return (double) ((h ^ (h >> 16)) & 0xffffff) / 16777216.0;
+    };
+    const auto fx = std::floor (x), fy = std::floor (y);
+    const auto tx = x - fx, ty = y - fy;
+    const auto sx = tx * tx * (3.0 - 2.0 * tx), sy = ty * ty * (3.0 - 2.0 * ty);
+    const auto ix = (juce::int64) fx, iy = (juce::int64) fy;
+    const auto top = hash (ix, iy) + (hash (ix + 1, iy) - hash (ix, iy)) * sx;
+    const auto bottom = hash (ix, iy + 1) + (hash (ix + 1, iy + 1) - hash (ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+/** Four octaves of value noise: -0.5..0.5 around its middle. */
+double turbulence (double x, double y, juce::uint32 seed)
+{
+    double sum = 0.0, weight = 0.5;
+    for (int octave = 0; octave < 4; ++octave, weight *= 0.5, x *= 2.03, y *= 2.03)
+        sum += weight * (valueNoise (x, y, seed + (juce::uint32) octave) - 0.5);
+    return sum;
+}
+
+/** A flat-sawn board, grain running down the picture: the growth rings cut into arches, each
+    with its light early wood and dark late wood, the fibres and pores along the grain and the
+    slow changes of colour across a plank. */
+juce::Image woodTexture (int width, int height, juce::Colour base, juce::uint32 seed, float ringSpacing, bool arches = true)
+{
+    auto image = newImage (width, height, true);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto early = base.brighter (0.2f), late = base.darker (0.8f).withMultipliedSaturation (1.2f);
+    const auto heart = (double) width * (0.3 + 0.4 * valueNoise (0.5, 0.5, seed));
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            const auto d = offset + waviness * std::sin (t / period * 6.28f + phase) + 3.0f * std::sin (t / 37.0f + phase * 2.0f);
-            const auto p = vertical ? juce::Point<float> (area.getX() + d, area.getY() + t) : juce::Point<float> (area.getX() + t, area.getY() + d);
-            if (t == 0.0f)
-                line.startNewSubPath (p);
-            else
-                line.lineTo (p);
+            const auto u = (double) x, v = (double) y;
+            // The rings bend around knots and wander with the tree's growth.
+            const auto warp = 40.0 * turbulence (u * 0.004, v * 0.0012, seed) + 6.0 * turbulence (u * 0.03, v * 0.006, seed + 11);
+            const auto across = u - heart + warp;
+            const auto arch = arches ? 0.9 * std::pow (std::max (0.0, (double) height * 1.2 - v), 1.3) : 0.0;
+            // Some years grew more than others: the rings' widths wander.
+            const auto distance = std::sqrt (across * across + arch);
+            const auto ring = distance / ringSpacing + 1.5 * turbulence (distance * 0.02, 0.5, seed + 53);
+            const auto t = ring - std::floor (ring);
+            const auto strength = 0.55 + 0.9 * valueNoise (std::floor (ring) * 0.7, 0.5, seed + 61);
+            const auto lateWood = strength * std::pow (juce::jlimit (0.0, 1.0, (t - 0.6) / 0.35), 2.0) * (t < 0.96 ? 1.0 : (1.0 - t) / 0.04);
+
+            const auto fibres = valueNoise (u * 0.9, v * 0.03, seed + 23) - 0.5;
+            const auto pores = valueNoise (u * 0.45, v * 0.06, seed + 31) > 0.86 ? 0.12 : 0.0;
+            const auto figure = turbulence (u * 0.006, v * 0.003, seed + 41);
+
+            auto colour = early.interpolatedWith (late, (float) juce::jlimit (0.0, 1.0, 0.45 * lateWood + pores + 0.08 * fibres));
+            colour = colour.withMultipliedBrightness ((float) juce::jlimit (0.0, 2.0, 1.0 + 0.12 * fibres + 0.45 * figure));
+            pixels.setPixelColour (x, y, colour);
         }
-        const auto dark = random.nextFloat() < 0.7f;
-        g.setColour ((dark ? juce::Colour (0xff2a1408) : juce::Colour (0xffffe0b0)).withAlpha (0.05f + 0.12f * random.nextFloat()));
-        g.strokePath (line, juce::PathStrokeType (0.8f + 2.5f * random.nextFloat()));
-    }
+    return image;
+}
+
+/** Draws the board texture into a face of the box: the picture's rectangle lands on the
+    parallelogram origin, origin + right, origin + down. */
+void woodFace (juce::Graphics& g, const juce::Image& texture, juce::Point<float> origin, juce::Point<float> right, juce::Point<float> down, float brightness)
+{
+    juce::Path face;
+    face.startNewSubPath (origin);
+    face.lineTo (origin + right);
+    face.lineTo (origin + right + down);
+    face.lineTo (origin + down);
+    face.closeSubPath();
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (face);
+    const auto w = (float) texture.getWidth(), h = (float) texture.getHeight();
+    g.setOpacity (1.0f); // images are drawn with the current colour's opacity
+    g.drawImageTransformed (texture, juce::AffineTransform::fromTargetPoints (0.0f, 0.0f, origin.x, origin.y, w, 0.0f, origin.x + right.x, origin.y + right.y, 0.0f, h, origin.x + down.x, origin.y + down.y));
+    g.setColour (brightness < 1.0f ? juce::Colours::black.withAlpha (1.0f - brightness) : juce::Colours::white.withAlpha (brightness - 1.0f));
+    g.fillPath (face);
 }
 
 void metalStroke (juce::Graphics& g, const juce::Path& p, float width)
@@ -189,39 +240,126 @@ void hangChain (juce::Graphics& g, juce::Point<float> from, juce::Point<float> v
         hook (g, to.translated (0.0f, -14.0f));
 }
 
-/** A wine-red cushion leaning against the front of the box. */
+/** One face of the cushion: its corners joined by edges that bulge outwards by the given amount,
+    as the stuffing pushes the cover out between the seams. */
+juce::Path puffedFace (std::initializer_list<juce::Point<float>> corners, float bulge)
+{
+    const std::vector<juce::Point<float>> c (corners);
+    juce::Point<float> centre;
+    for (auto p : c)
+        centre += p / (float) c.size();
+
+    juce::Path face;
+    face.startNewSubPath (c[0]);
+    for (size_t i = 0; i < c.size(); ++i)
+    {
+        const auto from = c[i], to = c[(i + 1) % c.size()];
+        const auto middle = (from + to) * 0.5f;
+        auto outwards = middle - centre;
+        outwards /= std::max (1.0f, outwards.getDistanceFromOrigin());
+        const auto control = middle + outwards * bulge;
+        face.quadraticTo (control, to);
+    }
+    face.closeSubPath();
+    return face;
+}
+
+/** A wine-red velvet cushion leaning against the front of the box, seen like the box from the
+    front left and above: its front, its top and its right side, puffed up, piped along the
+    seams and pulled in at a buttoned tuft. */
 void pillow (juce::Graphics& g)
 {
-    juce::Path shape;
-    shape.startNewSubPath (232.0f, 612.0f);
-    shape.cubicTo (330.0f, 580.0f, 520.0f, 575.0f, 628.0f, 598.0f);
-    shape.cubicTo (660.0f, 660.0f, 662.0f, 748.0f, 640.0f, 810.0f);
-    shape.cubicTo (520.0f, 838.0f, 330.0f, 840.0f, 215.0f, 818.0f);
-    shape.cubicTo (195.0f, 750.0f, 200.0f, 670.0f, 232.0f, 612.0f);
-    shape.closeSubPath();
+    // The box recedes by (70, -60) over its depth; the cushion is about half as deep.
+    const juce::Point<float> depth (34.0f, -29.0f);
+    const juce::Point<float> fl (214.0f, 634.0f), fr (606.0f, 622.0f), br (620.0f, 836.0f), bl (200.0f, 844.0f);
 
-    softShadow (g, shape, { 10.0f, 18.0f }, 22.0f, 0.75f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffa53a48), 300.0f, 600.0f, juce::Colour (0xff4a1219), 620.0f, 830.0f, false));
-    g.fillPath (shape);
+    const auto front = puffedFace ({ fl, fr, br, bl }, 26.0f);
+    const auto top = puffedFace ({ fl, fr, fr + depth, fl + depth }, 11.0f);
+    const auto side = puffedFace ({ fr, fr + depth, br + depth, br }, 11.0f);
+    juce::Path whole;
+    whole.addPath (top);
+    whole.addPath (side);
+    whole.addPath (front);
 
-    // Puffed up in the middle, pulled in at the tuft.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.28f), 360.0f, 660.0f, juce::Colours::white.withAlpha (0.0f), 520.0f, 760.0f, true));
-    g.fillPath (shape);
+    // Its shadow on the floor and against the box behind it.
+    softShadow (g, whole, { 16.0f, 10.0f }, 24.0f, 0.8f);
 
-    juce::Path seam = shape;
-    seam.applyTransform (juce::AffineTransform::scale (0.9f, 0.84f, 430.0f, 712.0f));
-    juce::Path dashed;
-    const float dashes[] = { 7.0f, 6.0f };
-    juce::PathStrokeType (2.0f).createDashedStroke (dashed, seam, dashes, 2);
-    g.setColour (juce::Colour (0xffe7b5b9).withAlpha (0.55f));
-    g.fillPath (dashed);
+    const juce::Colour velvet (0xff8e2a37), deep (0xff3e0d15);
+    g.setGradientFill (juce::ColourGradient (velvet.brighter (0.35f), fl.x + 40.0f, fl.y - 30.0f, velvet, fr.x, fr.y, false));
+    g.fillPath (top);
+    g.setGradientFill (juce::ColourGradient (velvet.darker (0.5f), fr.x, fr.y, deep.darker (0.4f), br.x + depth.x, br.y, false));
+    g.fillPath (side);
+    g.setGradientFill (juce::ColourGradient (velvet.brighter (0.1f), fl.x, fl.y, deep, br.x, br.y, false));
+    g.fillPath (front);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.3f), 430.0f, 712.0f, juce::Colours::black.withAlpha (0.0f), 500.0f, 712.0f, true));
-    g.fillEllipse (juce::Rectangle<float> (140.0f, 140.0f).withCentre ({ 430.0f, 712.0f }));
-    g.setColour (juce::Colour (0xff5e1821));
-    g.fillEllipse (juce::Rectangle<float> (16.0f, 14.0f).withCentre ({ 430.0f, 712.0f }));
-    g.setColour (juce::Colours::white.withAlpha (0.3f));
-    g.fillEllipse (juce::Rectangle<float> (6.0f, 4.0f).withCentre ({ 427.0f, 708.0f }));
+    const juce::Point<float> tuft ((fl.x + fr.x + br.x + bl.x) * 0.25f + 6.0f, (fl.y + fr.y + br.y + bl.y) * 0.25f + 4.0f);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (front);
+
+        // Velvet: the pile catches the light where the cushion swells towards it.
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffc7cf).withAlpha (0.38f), tuft.x - 110.0f, tuft.y - 70.0f,
+                                                 juce::Colours::transparentWhite, tuft.x + 60.0f, tuft.y + 40.0f, true));
+        g.fillPath (front);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, tuft.x, tuft.y - 40.0f,
+                                                 juce::Colours::black.withAlpha (0.45f), tuft.x + 120.0f, br.y, false));
+        g.fillPath (front);
+
+        // Rounded towards the seams: the cover turns away from the light near its edges.
+        for (auto width = 100.0f; width > 4.0f; width -= 6.0f)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.022f));
+            g.strokePath (front, juce::PathStrokeType (width));
+        }
+
+        // The tuft pulls the cover into soft creases towards its button.
+        for (auto corner : { fl, fr, br, bl })
+        {
+            juce::Path crease;
+            const auto from = tuft + (corner - tuft) * 0.42f;
+            crease.startNewSubPath (from);
+            crease.quadraticTo (tuft + (corner - tuft) * 0.2f + juce::Point<float> (0.0f, 6.0f), tuft);
+            for (auto width : { 16.0f, 10.0f, 5.0f })
+            {
+                g.setColour (juce::Colours::black.withAlpha (0.1f));
+                g.strokePath (crease, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+            g.setColour (juce::Colour (0xffffc7cf).withAlpha (0.1f));
+            g.strokePath (crease, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), juce::AffineTransform::translation (-6.0f, -6.0f));
+        }
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.4f), tuft.x, tuft.y,
+                                                 juce::Colours::transparentBlack, tuft.x + 60.0f, tuft.y, true));
+        g.fillEllipse (juce::Rectangle<float> (120.0f, 96.0f).withCentre (tuft));
+
+        // The pile's fine texture.
+        juce::Random random (5301);
+        for (int i = 0; i < 2600; ++i)
+        {
+            const auto x = bl.x + random.nextFloat() * (fr.x - bl.x + 20.0f), y = fr.y + random.nextFloat() * (bl.y - fr.y);
+            g.setColour ((random.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (0.05f + 0.05f * random.nextFloat()));
+            g.fillRect (x, y, 1.0f + 2.0f * random.nextFloat(), 1.0f);
+        }
+    }
+
+    // A covered button on the tuft, lit from the upper left.
+    const auto button = juce::Rectangle<float> (20.0f, 17.0f).withCentre (tuft);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillEllipse (button.translated (2.0f, 3.0f).expanded (2.0f));
+    g.setGradientFill (juce::ColourGradient (velvet.brighter (0.5f), button.getX(), button.getY(), deep, button.getRight(), button.getBottom(), false));
+    g.fillEllipse (button);
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.fillEllipse (juce::Rectangle<float> (7.0f, 4.0f).withCentre (tuft.translated (-3.0f, -4.0f)));
+
+    // Piping along the seams where the faces meet: a cord, dark below, bright on its crown.
+    for (const auto* seam : { &front, &top, &side })
+    {
+        g.setColour (deep.darker (0.5f).withAlpha (0.9f));
+        g.strokePath (*seam, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (velvet.brighter (0.25f));
+        g.strokePath (*seam, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (juce::Colour (0xffffd0d6).withAlpha (0.45f));
+        g.strokePath (*seam, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), juce::AffineTransform::translation (-0.8f, -0.8f));
+    }
 }
 
 juce::Image instrumentBase()
@@ -259,32 +397,71 @@ juce::Image instrumentBase()
     side.lineTo (front.getBottomRight());
     side.closeSubPath();
 
-    const juce::Colour wood (0xff9b6234);
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (top);
-        woodGrain (g, top.getBounds(), wood.brighter (0.35f), 5101, false);
-    }
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (side);
-        woodGrain (g, side.getBounds(), wood.darker (0.55f), 5102, true);
-    }
-    woodGrain (g, front, wood, 5103, true);
+    // Walnut-toned boards; the top catches the light, the side is in shade.
+    const juce::Colour wood (0xff8e5128);
+    woodFace (g, woodTexture (120, 466, wood.brighter (0.1f), 5101, 9.0f), { front.getX() + depthX, front.getY() + depthY }, { front.getWidth(), 0.0f }, { -depthX, -depthY }, 1.12f);
+    woodFace (g, woodTexture (90, 560, wood, 5102, 11.0f), front.getTopRight(), { depthX, depthY }, { 0.0f, front.getHeight() }, 0.45f);
+    woodFace (g, woodTexture ((int) front.getWidth(), (int) front.getHeight(), wood, 5103, 13.0f), front.getTopLeft(), { front.getWidth(), 0.0f }, { 0.0f, front.getHeight() }, 1.0f);
 
-    // The front board sits in a darker hardwood frame.
-    const auto board = front.reduced (26.0f);
-    g.setColour (juce::Colour (0xff3b1f0c).withAlpha (0.45f));
-    g.drawRect (front, 26.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    // The front board sits in a frame of darker hardwood, mitred at the corners, its grain
+    // running along each piece, with a bevel that catches the light on its upper edges.
+    const auto frameWidth = 26.0f;
+    const auto board = front.reduced (frameWidth);
+    const auto frameWood = woodTexture (40, 600, wood.darker (0.6f), 5104, 5.0f, false);
+    {
+        const auto tl = front.getTopLeft(), tr = front.getTopRight(), bl = front.getBottomLeft(), br = front.getBottomRight();
+        const auto itl = board.getTopLeft(), itr = board.getTopRight(), ibl = board.getBottomLeft(), ibr = board.getBottomRight();
+        const juce::Point<float> pieces[4][4] = { { tl, tr, itr, itl }, { bl, br, ibr, ibl }, { tl, bl, ibl, itl }, { tr, br, ibr, itr } };
+        const float light[4] = { 1.18f, 0.72f, 1.05f, 0.85f };
+        for (int i = 0; i < 4; ++i)
+        {
+            juce::Path piece;
+            piece.startNewSubPath (pieces[i][0]);
+            for (int k = 1; k < 4; ++k)
+                piece.lineTo (pieces[i][k]);
+            piece.closeSubPath();
+
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (piece);
+            const auto along = pieces[i][1] - pieces[i][0];
+            const auto length = along.getDistanceFromOrigin();
+            const auto unit = along / length;
+            const juce::Point<float> normal (-unit.y, unit.x);
+            const auto start = pieces[i][0] - unit * 20.0f;
+            // The grain runs down the texture: turn it to run along the piece.
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (frameWood, juce::AffineTransform::fromTargetPoints (0.0f, 0.0f, start.x - normal.x * 40.0f, start.y - normal.y * 40.0f,
+                                                                                        40.0f, 0.0f, start.x + normal.x * 40.0f, start.y + normal.y * 40.0f,
+                                                                                        0.0f, 600.0f, start.x - normal.x * 40.0f + unit.x * 600.0f, start.y - normal.y * 40.0f + unit.y * 600.0f));
+            g.setColour (light[i] < 1.0f ? juce::Colours::black.withAlpha (1.0f - light[i]) : juce::Colours::white.withAlpha (light[i] - 1.0f));
+            g.fillPath (piece);
+            g.setColour (juce::Colours::black.withAlpha (0.5f));
+            g.strokePath (piece, juce::PathStrokeType (1.0f));
+        }
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.drawRect (board.expanded (1.0f), 2.0f);
-    g.setColour (juce::Colour (0xffffd9a8).withAlpha (0.3f));
+    g.setColour (juce::Colour (0xffffd9a8).withAlpha (0.25f));
     g.drawRect (board.expanded (3.0f).translated (1.0f, 1.0f), 1.0f);
 
-    // Light from the upper left.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), front.getX(), front.getY(),
-                                             juce::Colours::black.withAlpha (0.3f), front.getRight(), front.getBottom(), false));
+    // Light from the upper left, and the varnish's sheen across the board.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.14f), front.getX(), front.getY(),
+                                             juce::Colours::black.withAlpha (0.32f), front.getRight(), front.getBottom(), false));
     g.fillRect (front);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (board.toNearestInt());
+        juce::ColourGradient sheen (juce::Colours::white.withAlpha (0.0f), board.getX(), board.getY() + 60.0f,
+                                    juce::Colours::white.withAlpha (0.0f), board.getX() + 260.0f, board.getBottom(), false);
+        sheen.addColour (0.45, juce::Colours::white.withAlpha (0.0f));
+        sheen.addColour (0.55, juce::Colour (0xfffff1dc).withAlpha (0.13f));
+        sheen.addColour (0.65, juce::Colours::white.withAlpha (0.0f));
+        g.setGradientFill (sheen);
+        g.fillRect (board);
+    }
+    // The top's front edge is rounded over and catches the light.
+    g.setColour (juce::Colour (0xffffe3bd).withAlpha (0.35f));
+    g.drawLine (front.getX() + 2.0f, front.getY() + 1.0f, front.getRight() - 2.0f, front.getY() + 1.0f, 2.0f);
 
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.strokePath (top, juce::PathStrokeType (1.5f));

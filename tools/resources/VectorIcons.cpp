@@ -33,6 +33,38 @@ juce::String circle (float cx, float cy, float r, bool clockwise = true)
     return "M " + n (cx - r) + " " + n (cy) + " " + arc + n (cx + r) + " " + n (cy) + " " + arc + n (cx - r) + " " + n (cy) + " Z ";
 }
 
+/** A ring whose outer edge is knurled with the given number of flat-topped teeth. */
+juce::String knurledRing (float cx, float cy, float outer, float valley, float inner, int teeth)
+{
+    juce::String d;
+    const auto step = juce::MathConstants<float>::twoPi / (float) teeth;
+    for (int k = 0; k < teeth; ++k)
+        for (auto [fraction, r] : { std::pair<float, float> { 0.0f, valley }, { 0.12f, outer }, { 0.58f, outer }, { 0.7f, valley } })
+        {
+            const auto a = step * ((float) k + fraction);
+            d << (k == 0 && fraction == 0.0f ? "M " : "L ") << n (cx + r * std::sin (a)) << " " << n (cy - r * std::cos (a)) << " ";
+        }
+    return d + "Z " + circle (cx, cy, inner);
+}
+
+/** The knobs' scale: ticks spread over 270 degrees around the bottom gap. */
+juce::String knobScale (float cx, float cy, float from, float to, float width, int ticks)
+{
+    juce::String d;
+    for (int k = 0; k < ticks; ++k)
+    {
+        const auto a = juce::degreesToRadians (-135.0f + 270.0f * (float) k / (float) (ticks - 1));
+        const juce::Point<float> along (std::sin (a), -std::cos (a)), across (std::cos (a), std::sin (a));
+        const auto outer = (k == 0 || k == ticks - 1 || k == ticks / 2) ? to + 18.0f : to;
+        const juce::Point<float> corners[] = { along * from - across * width * 0.5f, along * outer - across * width * 0.5f,
+                                               along * outer + across * width * 0.5f, along * from + across * width * 0.5f };
+        for (int c = 0; c < 4; ++c)
+            d << (c == 0 ? "M " : "L ") << n (cx + corners[c].x) << " " << n (cy + corners[c].y) << " ";
+        d << "Z ";
+    }
+    return d;
+}
+
 juce::String svg (int w, int h, const juce::String& pathData, bool evenOdd = false)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -45,11 +77,9 @@ juce::String svg (int w, int h, const juce::String& pathData, bool evenOdd = fal
 
 void makeVectorIcons (Output& out)
 {
-    // The maker's mark: a ring around a bold N.
-    out.text ("nemrithlogo.svg", svg (1500, 1500,
-                                      circle (750, 750, 680) + circle (750, 750, 585)
-                                          + "M 470 1080 L 470 420 L 600 420 L 910 880 L 910 420 L 1030 420 L 1030 1080 L 900 1080 L 590 620 L 590 1080 Z",
-                                      true));
+    // The maker's mark, cut like the plug-in's knobs: a knurled ring with the knobs' scale of
+    // eleven ticks inside it, and a cap with its pointer slot and a bold N let into it.
+    out.text ("nemrithlogo.svg", svg (1500, 1500, knurledRing (750, 750, 700, 676, 604, 90) + knobScale (750, 750, 486, 566, 22, 11) + circle (750, 750, 440) + "M 735 318 H 765 V 402 H 735 Z " + "M 560 970 L 560 530 L 665 530 L 845 800 L 845 530 L 940 530 L 940 970 L 835 970 L 655 700 L 655 970 Z", true));
 
     // The resize corner: an L-shaped bar 174 units thick with rounded ends and outer corner.
     out.text ("corner.svg", svg (512, 512, "M 300 125 A 87 87 0 0 1 474 125 L 474 387 A 87 87 0 0 1 387 474 L 125 474 A 87 87 0 0 1 125 300 L 300 300 Z"));
