@@ -178,9 +178,6 @@ public:
         re-renders all six. */
     void loadImpulseSet (int set, double rate, int block);
 
-    /** The same at the rate and block size of the last prepareToPlay; for the thread that prepares. */
-    void loadImpulseSet (int set) { loadImpulseSet (set, sampleRate, blockSize); }
-
     /** Has "QuelvoThread1" load a set into its engines, the paths silent until it is done (the
         host's thread does not wait for it). */
     void loadImpulseSetInBackground (int set);

@@ -133,9 +133,11 @@ juce::String QuelvoAudioProcessor::savePresetFile (const juce::File& file)
 {
     const auto element = createSettingsXml();
 
+    // Only the folder is made here: the text goes to a temporary file that then takes the
+    // preset's name, so a dangling link at the path never makes a file where it points.
     if (! file.exists())
     {
-        const auto created = file.create();
+        const auto created = file.getParentDirectory().createDirectory();
 
         if (created.failed())
             return "The preset could not be created: " + created.getErrorMessage();

@@ -305,7 +305,7 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
 
     if (ok)
     {
-        // One byte past the cap, so a file that grew since fstat is refused rather than cut.
+        // One byte past the size, so a file that grows while it is read is refused rather than cut.
         result.setSize ((size_t) info.st_size + 1);
         size_t total = 0;
 
@@ -325,7 +325,7 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
             total += (size_t) n;
         }
 
-        ok = ok && total <= maxBytes;
+        ok = ok && total <= (size_t) info.st_size;
         result.setSize (ok ? total : 0);
     }
 

@@ -406,6 +406,8 @@ TEST_F (HostileLayoutTest, FilesThatAreNotWhatTheySeem)
           { makeLink (makerFolder().getChildFile ("Presets"), outside().getChildFile ("Presets")); } },
         { "link to a device", []
           { makeLink (pluginFile(), juce::File ("/dev/zero")); } },
+        { "link to a file that cannot be read, even by root", []
+          { makeLink (pluginFile(), juce::File ("/proc/self/mem")); } },
     };
 
     for (const auto& c : cases)
@@ -418,6 +420,19 @@ TEST_F (HostileLayoutTest, FilesThatAreNotWhatTheySeem)
         // Whatever stood at the path still stands there as it was.
         EXPECT_EQ (snapshot(), layout) << c.name;
     }
+}
+
+TEST_F (HostileLayoutTest, APresetSavedAtADanglingLinkTakesItsPlace)
+{
+    const auto preset = makerFolder().getChildFile ("Presets/Quelvo/Linked.qvp");
+    const auto target = outside().getChildFile ("Linked.qvp");
+    makeLink (preset, target);
+
+    QuelvoAudioProcessor processor;
+    ASSERT_TRUE (processor.savePresetFile (preset).isEmpty());
+    EXPECT_FALSE (preset.isSymbolicLink());
+    EXPECT_TRUE (preset.existsAsFile());
+    EXPECT_FALSE (target.exists());
 }
 
 TEST_F (HostileLayoutTest, AFileThatCannotBeReadIsNeverSavedOver)
