@@ -235,7 +235,7 @@ void tailWaitUnderLoad (benchmark::State& state)
     for (int i = 0; i < 6; ++i)
     {
         convolvers.push_back (std::make_unique<TimedConvolver>());
-        convolvers.back()->setTailWaitLimit ((int) std::ceil (1000.0 * block / rate));
+        convolvers.back()->setTailWaitLimit ((int) std::ceil (1000.0 * block / rate)); // as played live
         convolvers.back()->prepare (block, 8192, ir.getReadPointer (i % ir.getNumChannels()), ir.getNumSamples());
     }
 

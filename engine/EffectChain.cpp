@@ -63,7 +63,12 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
         const auto& ramp = enables[path]->ramp;
 
         if (ramp.current != 0.0f || ramp.target != 0.0f)
-            engines[(size_t) (2 * path + set)].process (pathBuffers[(size_t) path], n);
+        {
+            // Played live, the tail waits are bounded; rendered offline, they wait it out.
+            auto& engine = engines[(size_t) (2 * path + set)];
+            engine.setRealTime (! isNonRealtime());
+            engine.process (pathBuffers[(size_t) path], n);
+        }
     }
 
     publishEngineStates();

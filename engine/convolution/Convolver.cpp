@@ -305,44 +305,56 @@ SingleConvolver::SingleConvolver()
 
 bool SingleConvolver::prepare (int newPartSize, const float* ir, int length, bool directFirst)
 {
+    auto made = std::make_shared<StageSpectra>();
+    made->partSize = newPartSize;
+    made->partCount = (ir != nullptr && length > 0) ? (length + newPartSize - 1) / newPartSize : 0;
+    made->stride = (newPartSize + 1 + 7) & ~7;
+    made->directFirstPartition = directFirst;
+
+    transform->setSize ((size_t) (2 * newPartSize));
+    timeBuffer.resize ((size_t) (2 * newPartSize));
+    made->spectra.resize ((size_t) made->partCount * 2 * (size_t) made->stride);
+
+    for (int i = 0; i < made->partCount; ++i)
+    {
+        const int n = std::min (newPartSize, length - i * newPartSize);
+        timeBuffer.clear();
+        copySamples (timeBuffer.getData(), ir + (size_t) i * (size_t) newPartSize, n);
+
+        auto* spectrum = made->spectra.getData() + (size_t) i * 2 * (size_t) made->stride;
+        transform->forward (timeBuffer.getData(), spectrum, spectrum + made->stride);
+    }
+
+    made->taps.resize (directFirst ? (size_t) newPartSize : 0);
+    if (directFirst && ir != nullptr)
+        for (int k = 0; k < std::min (newPartSize, length); ++k)
+            made->taps[(size_t) (newPartSize - 1 - k)] = ir[k];
+
+    return prepare (std::move (made));
+}
+
+bool SingleConvolver::prepare (std::shared_ptr<const StageSpectra> spectraToUse)
+{
     for (int waits = 0; resetting.load() && waits < 15; ++waits)
         juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 110);
 
     prepared = false;
-    directFirstPartition = directFirst;
-    partSize = newPartSize;
+    response = std::move (spectraToUse);
+    directFirstPartition = response->directFirstPartition;
+    partSize = response->partSize;
     fftSize = 2 * partSize;
-    partCount = (ir != nullptr && length > 0) ? (length + partSize - 1) / partSize : 0;
+    partCount = response->partCount;
     binCount = (size_t) fftSize / 2 + 1;
-    stride = ((int) binCount + 7) & ~7;
+    stride = response->stride;
     transform->setSize ((size_t) fftSize);
     timeBuffer.resize ((size_t) fftSize);
 
-    const auto spectraSize = (size_t) partCount * 2 * (size_t) stride;
-    inputSpectra.resize (spectraSize);
-    irSpectra.resize (spectraSize);
-
-    for (int i = 0; i < partCount; ++i)
-    {
-        const int n = std::min (partSize, length - i * partSize);
-        timeBuffer.clear();
-        copySamples (timeBuffer.getData(), ir + (size_t) i * (size_t) partSize, n);
-
-        auto* spectrum = irSpectra.getData() + (size_t) i * 2 * (size_t) stride;
-        transform->forward (timeBuffer.getData(), spectrum, spectrum + stride);
-    }
-
-    directTaps.resize (directFirstPartition ? (size_t) partSize : 0);
+    inputSpectra.resize ((size_t) partCount * 2 * (size_t) stride);
     windowOutput.resize (directFirstPartition ? (size_t) partSize : 0);
-    if (directFirstPartition && ir != nullptr)
-        for (int k = 0; k < std::min (partSize, length); ++k)
-            directTaps[(size_t) (partSize - 1 - k)] = ir[k];
-
     olderSum.resize (2 * (size_t) stride);
     fullSum.resize (2 * (size_t) stride);
     carry.resize ((size_t) partSize);
     inputLine.resize (2 * (size_t) partSize + 8);
-    timeBuffer.clear();
     newestPart = 0;
     fill = 0;
     filledParts = 1;
@@ -361,7 +373,7 @@ void SingleConvolver::transformPartition() noexcept
 void SingleConvolver::sumOlderPartitions() noexcept
 {
     // Partitions older than the last reset hold stale spectra and count as silence.
-    sumPartitions ({ olderSum.getData(), nullptr, irSpectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 1, std::max (1, filledParts) });
+    sumPartitions ({ olderSum.getData(), nullptr, response->spectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 1, std::max (1, filledParts) });
 }
 
 void SingleConvolver::completePartition() noexcept
@@ -401,7 +413,7 @@ void SingleConvolver::processImmediate (const float* input, float* output, int n
         if (fill == 0)
             sumOlderPartitions();
 
-        sumPartitions ({ fullSum.getData(), olderSum.getData(), irSpectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 0, 1 });
+        sumPartitions ({ fullSum.getData(), olderSum.getData(), response->spectra.getData(), inputSpectra.getData(), stride, partCount, newestPart, 0, 1 });
         transform->inverse (timeBuffer.getData(), fullSum.getData(), fullSum.getData() + stride);
 
         addBuffers (output + done, timeBuffer.getData() + fill, carry.getData() + fill, k);
@@ -427,7 +439,7 @@ void SingleConvolver::processDirect (const float* input, float* output, int numS
         copySamples (inputLine.getData() + partSize + fill, input + done, k);
 
         // The first partition sample by sample; the older ones were summed when the partition began.
-        directForm (output + done, inputLine.getData(), directTaps.getData(), partSize, fill, k);
+        directForm (output + done, inputLine.getData(), response->taps.getData(), partSize, fill, k);
         addInto (output + done, windowOutput.getData() + fill, k);
 
         fill += k;
@@ -498,15 +510,68 @@ bool DoubleConvolver::prepare (int headRequest, int tailRequest, const float* ir
     headStage.prepare (headPartSize, ir, std::min (usedLength, tailSize), headPartSize > headSize);
 
     if (usedLength > tailSize)
-    {
         nearTailStage.prepare (nearPartSize, ir + tailSize, std::min (tailSize, usedLength - tailSize));
+
+    if (usedLength > 2 * tailSize)
+        farTailStage.prepare (tailSize, ir + 2 * tailSize, usedLength - 2 * tailSize);
+
+    prepareBuffers();
+    return true;
+}
+
+std::shared_ptr<const DoubleConvolver::Response> DoubleConvolver::getResponse() const
+{
+    if (! prepared)
+        return {};
+
+    auto r = std::make_shared<Response>();
+    r->usedLength = usedLength;
+    r->headSize = headSize;
+    r->tailSize = tailSize;
+    r->headPartSize = headPartSize;
+    r->nearPartSize = nearPartSize;
+    r->head = headStage.getSpectra();
+    r->nearTail = usedLength > tailSize ? nearTailStage.getSpectra() : nullptr;
+    r->farTail = usedLength > 2 * tailSize ? farTailStage.getSpectra() : nullptr;
+    return r;
+}
+
+bool DoubleConvolver::prepare (const Response& response)
+{
+    prepared = false;
+    usedLength = response.usedLength;
+    headSize = response.headSize;
+    tailSize = response.tailSize;
+    headPartSize = response.headPartSize;
+    nearPartSize = response.nearPartSize;
+
+    if (usedLength == 0 || response.head == nullptr)
+        return true;
+
+    headStage.prepare (response.head);
+    if (response.nearTail != nullptr)
+        nearTailStage.prepare (response.nearTail);
+    if (response.farTail != nullptr)
+        farTailStage.prepare (response.farTail);
+
+    prepareBuffers();
+    return true;
+}
+
+void DoubleConvolver::prepareBuffers()
+{
+    // Stages that a shorter response does not need stay absent (size 0).
+    for (auto* buffer : { &nearTailOutput, &nearTailReady, &farTailOutput, &farTailReady, &tailCollect, &farTailInput })
+        buffer->resize (0);
+
+    if (usedLength > tailSize)
+    {
         nearTailOutput.resize ((size_t) tailSize);
         nearTailReady.resize ((size_t) tailSize);
     }
 
     if (usedLength > 2 * tailSize)
     {
-        farTailStage.prepare (tailSize, ir + 2 * tailSize, usedLength - 2 * tailSize);
         farTailOutput.resize ((size_t) tailSize);
         farTailReady.resize ((size_t) tailSize);
         farTailInput.resize ((size_t) tailSize);
@@ -519,7 +584,6 @@ bool DoubleConvolver::prepare (int headRequest, int tailRequest, const float* ir
     tailFill = 0;
     tailReadPos = 0;
     farTailStale = false;
-    return true;
 }
 
 void DoubleConvolver::process (const float* input, float* output, int numSamples)

@@ -53,8 +53,27 @@ public:
     SingleConvolver();
     virtual ~SingleConvolver() = default;
 
+    /** What a prepared convolver holds of its impulse response: its partitions transformed (each
+        2 x stride floats, real parts then imaginary parts) and, for the direct form, the first
+        partition reversed. Never changed once made, so convolvers of the same response share it. */
+    struct StageSpectra
+    {
+        int partSize = 0;
+        int partCount = 0;
+        int stride = 0;
+        bool directFirstPartition = false;
+        Buffer<float> spectra;
+        Buffer<float> taps;
+    };
+
     /** Splits the impulse response into partitions of partSize samples and transforms them. Always true. */
     bool prepare (int partSize, const float* ir, int length, bool directFirstPartition = false);
+
+    /** Prepares for a response another convolver has transformed, sharing its spectra. Always true. */
+    bool prepare (std::shared_ptr<const StageSpectra> spectra);
+
+    /** The transformed response, for preparing other convolvers of it; null before prepare. */
+    std::shared_ptr<const StageSpectra> getSpectra() const noexcept { return response; }
 
     /** Convolves numSamples input samples into as many output samples. */
     void process (const float* input, float* output, int numSamples) noexcept;
@@ -89,14 +108,13 @@ private:
     int fill = 0;
     int filledParts = 0; // partitions holding input since the last reset, the newest included
 
-    // Spectra of P partitions, each its real parts then its imaginary parts (2 x stride floats).
+    // Spectra of the last P input partitions, laid out as the response's.
     Buffer<float> inputSpectra;
-    Buffer<float> irSpectra;
+    std::shared_ptr<const StageSpectra> response;
     Buffer<float> olderSum, fullSum; // 2 x stride each
     Buffer<float> timeBuffer;
     Buffer<float> carry;
     Buffer<float> inputLine; // the last completed partition, then the one being filled, then padding
-    Buffer<float> directTaps; // the first partition reversed, for the direct form
     Buffer<float> windowOutput; // direct form: what the older partitions give for the partition being filled
     std::unique_ptr<details::AudioFFTImpl> transform;
 
@@ -129,6 +147,20 @@ public:
     */
     bool prepare (int headRequest, int tailRequest, const float* ir, int length);
 
+    /** A prepared convolver's response: its sizes and the spectra of its stages, shareable. */
+    struct Response
+    {
+        int usedLength = 0, headSize = 0, tailSize = 0, headPartSize = 0, nearPartSize = 0;
+        std::shared_ptr<const SingleConvolver::StageSpectra> head, nearTail, farTail;
+    };
+
+    /** The response this convolver was prepared with; null while unprepared. */
+    std::shared_ptr<const Response> getResponse() const;
+
+    /** Prepares for a response another convolver has made, sharing its spectra: the same output
+        as preparing from the samples, without their memory or their transforms. Always true. */
+    bool prepare (const Response& response);
+
     /** Convolves numSamples samples; input and output must not overlap. */
     void process (const float* input, float* output, int numSamples);
 
@@ -159,6 +191,7 @@ public:
 
 private:
     void beginTailBlock();
+    void prepareBuffers();
 
     bool prepared = false;
     int usedLength = 0;
@@ -204,9 +237,9 @@ private:
     high-priority thread while the audio thread goes on.
 
     The audio thread waits for the task once per tail block, before it hands over the next
-    block, for at most the tail wait limit; a task that is later than that loses its result
-    (the far tail is silent for a tail block or two) rather than the audio thread its
-    deadline. When the thread could not be started, the task runs on the calling thread.
+    block, for at most the tail wait limit when one is set (playing live); a task that is later
+    than that loses its result (the far tail is silent for a tail block or two) rather than the
+    audio thread its deadline. When the thread could not be started, the task runs on the calling thread.
 */
 class Convolver : public DoubleConvolver
 {
@@ -229,11 +262,13 @@ public:
         highest normal priority the process may set. */
     static juce::String describeTailThreadScheduling();
 
-    /** The longest the audio thread waits for a far-tail task, in milliseconds (at least 1). */
-    void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimitMs = juce::jmax (1, milliseconds); }
+    /** The longest the audio thread waits for a far-tail task, in milliseconds (at least 1), or
+        below 0 for no limit (the default: exact output however late the task, as offline
+        rendering needs). */
+    void setTailWaitLimit (int milliseconds) noexcept { tailWaitLimitMs = milliseconds < 0 ? -1 : juce::jmax (1, milliseconds); }
     int getTailWaitLimit() const noexcept { return tailWaitLimitMs; }
 
-    static constexpr int defaultTailWaitLimitMs = 20;
+    static constexpr int longestTailWaitLimitMs = 20;
 
 protected:
     /** Only for checking the inline fallback: builds the convolver without its thread. */
@@ -247,7 +282,7 @@ private:
 
     std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
     juce::WaitableEvent tailDoneEvent { true };
-    int tailWaitLimitMs = defaultTailWaitLimitMs;
+    int tailWaitLimitMs = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Convolver)
 };

@@ -1,6 +1,9 @@
 #include "engine/convolution/ConvolverEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace wexel
 {
@@ -16,6 +19,41 @@ double millisecondCounter() noexcept
     return (double) juce::Time::getMillisecondCounter();
 }
 
+/** A cache of what engines can share, held only while some engine holds it. */
+template <typename Key, typename Value, typename Same>
+class SharedCache
+{
+public:
+    std::shared_ptr<const Value> find (const Key& key)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        prune();
+        for (auto& [k, v] : entries)
+            if (Same() (k, key))
+                if (auto live = v.lock())
+                    return live;
+        return {};
+    }
+
+    void insert (const Key& key, const std::shared_ptr<const Value>& value)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        prune();
+        entries.emplace_back (key, value);
+    }
+
+private:
+    void prune()
+    {
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const auto& e)
+                                       { return e.second.expired(); }),
+                       entries.end());
+    }
+
+    std::mutex lock;
+    std::vector<std::pair<Key, std::weak_ptr<const Value>>> entries;
+};
+
 /** True when two settings records make the same render. */
 bool sameRender (const RenderSettings& a, const RenderSettings& b) noexcept
 {
@@ -26,6 +64,55 @@ bool sameRender (const RenderSettings& a, const RenderSettings& b) noexcept
            && a.filterCutoff == b.filterCutoff && a.filterResonance == b.filterResonance
            && a.onsetFilterOn == b.onsetFilterOn && a.onsetLength == b.onsetLength && a.onsetCutoff == b.onsetCutoff
            && a.semitonePitch == b.semitonePitch;
+}
+
+/** Encoded data as given to a load: the same bytes with the same gain decode alike. */
+struct SourceKey
+{
+    const void* data;
+    size_t size;
+    float gain;
+};
+
+struct SameSource
+{
+    bool operator() (const SourceKey& a, const SourceKey& b) const noexcept { return a.data == b.data && a.size == b.size && a.gain == b.gain; }
+};
+
+/** Everything a rendered response depends on. */
+struct RenderKey
+{
+    const void* source;
+    double hostRate;
+    int headBlockSize, tailBlockSize;
+    bool fromSettings;
+    RenderSettings settings;
+};
+
+struct SameRender
+{
+    bool operator() (const RenderKey& a, const RenderKey& b) const noexcept
+    {
+        return a.source == b.source && a.hostRate == b.hostRate && a.headBlockSize == b.headBlockSize && a.tailBlockSize == b.tailBlockSize
+               && a.fromSettings == b.fromSettings && (! a.fromSettings || sameRender (a.settings, b.settings));
+    }
+};
+SharedCache<SourceKey, ConvolverEngine::DecodedResponse, SameSource>& decodedResponses()
+{
+    static SharedCache<SourceKey, ConvolverEngine::DecodedResponse, SameSource> cache;
+    return cache;
+}
+
+SharedCache<RenderKey, ConvolverEngine::RenderedResponse, SameRender>& renderedResponses()
+{
+    static SharedCache<RenderKey, ConvolverEngine::RenderedResponse, SameRender> cache;
+    return cache;
+}
+
+const juce::AudioBuffer<float>& emptyBuffer()
+{
+    static const juce::AudioBuffer<float> empty;
+    return empty;
 }
 } // namespace
 
@@ -68,6 +155,16 @@ ConvolverEngine::~ConvolverEngine()
     freeRetiredPairs();
     delete pendingPair.exchange (nullptr);
     activePair.reset();
+}
+
+const juce::AudioBuffer<float>& ConvolverEngine::getSourceImpulse() const noexcept
+{
+    return sourceIr != nullptr ? sourceIr->samples : emptyBuffer();
+}
+
+const juce::AudioBuffer<float>& ConvolverEngine::getRenderedImpulse() const noexcept
+{
+    return renderedIr != nullptr ? renderedIr->samples : emptyBuffer();
 }
 
 //==============================================================================
@@ -124,36 +221,37 @@ void ConvolverEngine::loadImpulseResponse (const void* data, size_t size, double
     loaded = false;
     freeRetiredPairs();
 
-    reader.reset();
-    if (data != nullptr && size > 0)
-        reader.reset (formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    // Every engine of the process that loads the same data shares one decoded copy.
+    const SourceKey key { data, size, gain };
+    auto decoded = decodedResponses().find (key);
 
-    if (reader == nullptr)
+    if (decoded == nullptr)
     {
-        busy = false;
-        return;
+        reader.reset();
+        if (data != nullptr && size > 0)
+            reader.reset (formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+
+        if (reader == nullptr)
+        {
+            busy = false;
+            return;
+        }
+
+        juce::AudioBuffer<float> fileBuffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        fileBuffer.clear();
+        reader->read (&fileBuffer, 0, fileBuffer.getNumSamples(), 0, true, true);
+        const auto irRate = reader->sampleRate;
+
+        // The reader reads straight from the caller's data, which need not outlive this call.
+        reader.reset();
+
+        decoded = decode (fileBuffer, irRate, gain);
+        if (decoded != nullptr)
+            decodedResponses().insert (key, decoded);
     }
 
-    irLength = (int) reader->lengthInSamples;
-    const auto numChannels = (int) reader->numChannels;
-
-    if (fileBuffer.getNumChannels() != numChannels || fileBuffer.getNumSamples() != irLength)
-        fileBuffer.setSize (numChannels, irLength);
-
-    fileBuffer.clear();
-    reader->read (&fileBuffer, 0, irLength, 0, true, true);
-    const auto irRate = reader->sampleRate;
-
-    // The reader reads straight from the caller's data, which need not outlive this call.
-    reader.reset();
-
     // busy stays claimed from the decode through the preparation.
-    const auto prepared = prepareClaimed (fileBuffer, irRate, newHostSampleRate, newBlockSize, gain);
-
-    // The decoded copy has served its purpose; the response lives on in sourceIr.
-    fileBuffer.setSize (0, 0);
-
-    if (prepared)
+    if (decoded != nullptr && prepareDecoded (decoded, newHostSampleRate, newBlockSize))
         finishLoad();
     else
         busy = false;
@@ -164,7 +262,8 @@ void ConvolverEngine::prepareImpulseResponse (const juce::AudioBuffer<float>& bu
     if (! claimBusy (false))
         return;
 
-    if (prepareClaimed (buffer, irRate, newHostSampleRate, newBlockSize, gain))
+    const auto decoded = decode (buffer, irRate, gain);
+    if (decoded != nullptr && prepareDecoded (decoded, newHostSampleRate, newBlockSize))
         finishLoad();
     else
         busy = false;
@@ -179,11 +278,40 @@ void ConvolverEngine::finishLoad()
     progress = 10.0;
 }
 
-bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, double irRate, double newHostSampleRate, double newBlockSize, float gain)
+std::shared_ptr<const ConvolverEngine::DecodedResponse> ConvolverEngine::decode (const juce::AudioBuffer<float>& buffer, double irRate, float gain)
 {
     if (buffer.getNumChannels() < 1)
-        return false;
+        return {};
 
+    progress = 2.0;
+    auto decoded = std::make_shared<DecodedResponse>();
+    const auto channels = buffer.getNumChannels();
+    const auto length = buffer.getNumSamples();
+    decoded->sampleRate = irRate;
+    decoded->samples.setSize (channels, length);
+    decoded->samples.clear();
+
+    progress = 3.0;
+    decoded->samples.copyFrom (0, 0, buffer, 0, 0, length);
+    if (channels >= 2)
+        decoded->samples.copyFrom (1, 0, buffer, 1, 0, length);
+
+    progress = 4.0;
+    if (gain > 0.0f)
+    {
+        decoded->samples.applyGain (gain);
+        decoded->gain = gain;
+    }
+    else
+    {
+        decoded->gain = normalise (decoded->samples);
+    }
+
+    return decoded;
+}
+
+bool ConvolverEngine::prepareDecoded (std::shared_ptr<const DecodedResponse> decoded, double newHostSampleRate, double newBlockSize)
+{
     progress = 0.5;
     loaded = false;
 
@@ -195,31 +323,12 @@ bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, do
     hostSampleRate = newHostSampleRate;
     state = steady;
 
-    progress = 2.0;
-    irChannels = buffer.getNumChannels();
-    irSampleRate = irRate;
-    irLength = buffer.getNumSamples();
-
-    if (sourceIr.getNumChannels() != irChannels || sourceIr.getNumSamples() != irLength)
-        sourceIr.setSize (irChannels, irLength);
-    sourceIr.clear();
-
-    progress = 3.0;
-    sourceIr.copyFrom (0, 0, buffer, 0, 0, irLength);
-    if (irChannels >= 2)
-        sourceIr.copyFrom (1, 0, buffer, 1, 0, irLength);
-    irSeconds = (double) irLength / irRate;
-
-    progress = 4.0;
-    if (gain > 0.0f)
-    {
-        sourceIr.applyGain (gain);
-        normalisationGain = gain;
-    }
-    else
-    {
-        normalise();
-    }
+    irChannels = decoded->samples.getNumChannels();
+    irSampleRate = decoded->sampleRate;
+    irLength = decoded->samples.getNumSamples();
+    irSeconds = (double) irLength / irSampleRate;
+    normalisationGain = decoded->gain;
+    sourceIr = std::move (decoded);
 
     // With settings given before the load, the load renders with them, so that no render has
     // to follow it; without any, the response is only brought to the host rate.
@@ -228,14 +337,12 @@ bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, do
     const auto requested = copyRenderSettings (&generation, &given);
 
     progress = 5.0;
-    if (! given || ! renderSource (requested.clamped(), newHostSampleRate, []
-                                   { return false; }))
-        resampleImpulse (sourceIr, irRate, renderedIr, newHostSampleRate, irChannels, interpolators);
+    auto pair = makeRenderedPair (given, requested, newHostSampleRate, []
+                                  { return false; });
+    if (pair == nullptr)
+        return false;
 
     progress = 6.0;
-    renderedLength = renderedIr.getNumSamples();
-    renderedSeconds = (double) renderedLength / newHostSampleRate;
-    auto pair = makePair (renderedIr, irChannels);
     pair->fromLoad = true;
     pair->sampleRate = newHostSampleRate;
     pair->fadeStep = 1.0f / (0.025f * (float) newHostSampleRate);
@@ -251,14 +358,61 @@ bool ConvolverEngine::prepareClaimed (const juce::AudioBuffer<float>& buffer, do
     return true;
 }
 
-void ConvolverEngine::normalise()
+std::unique_ptr<ConvolverEngine::ConvolverPair> ConvolverEngine::makeRenderedPair (bool fromSettings, const RenderSettings& requested, double rate,
+                                                                                   const std::function<bool()>& stopRequested)
 {
-    const auto inverseRms = [this] (int channel)
+    // Engines that render the same source alike share the result and its spectra.
+    const RenderKey key { sourceIr.get(), rate, headBlockSize, tailBlockSize, fromSettings, requested };
+    auto rendered = renderedResponses().find (key);
+
+    if (rendered == nullptr)
     {
-        const auto* data = sourceIr.getReadPointer (channel);
+        auto made = std::make_shared<RenderedResponse>();
+        if (! fromSettings || ! renderSource (requested.clamped(), rate, stopRequested, made->samples))
+        {
+            if (stopRequested())
+                return {};
+            resampleImpulse (sourceIr->samples, irSampleRate, made->samples, rate, irChannels, interpolators);
+        }
+
+        if (stopRequested())
+            return {};
+
+        auto pair = makePair (made->samples, irChannels);
+        made->left = pair->left->getResponse();
+        made->right = pair->right->getResponse();
+        made->source = sourceIr;
+        renderedIr = made;
+        renderedResponses().insert (key, made);
+        setRenderedLength (rate);
+        return pair;
+    }
+
+    renderedIr = rendered;
+    setRenderedLength (rate);
+    auto pair = std::make_unique<ConvolverPair>();
+
+    for (auto [convolver, response] : { std::pair (pair->left.get(), rendered->left.get()), std::pair (pair->right.get(), rendered->right.get()) })
+        if (response != nullptr)
+            convolver->prepare (*response);
+
+    return pair;
+}
+
+void ConvolverEngine::setRenderedLength (double rate)
+{
+    renderedLength = renderedIr->samples.getNumSamples();
+    renderedSeconds = (double) renderedLength / rate;
+}
+
+double ConvolverEngine::normalise (juce::AudioBuffer<float>& ir)
+{
+    const auto inverseRms = [&ir] (int channel)
+    {
+        const auto* data = ir.getReadPointer (channel);
         double sum = 0.0;
 
-        for (int i = 0; i < sourceIr.getNumSamples(); ++i)
+        for (int i = 0; i < ir.getNumSamples(); ++i)
         {
             const auto square = data[i] * data[i];
             sum += (double) square;
@@ -268,14 +422,34 @@ void ConvolverEngine::normalise()
     };
 
     auto gain = inverseRms (0);
-    if (irChannels > 1)
+    if (ir.getNumChannels() > 1)
         gain = juce::jmin (gain, inverseRms (1));
 
     // A silent response (infinite gain) gets the highest gain.
     gain = juce::jlimit (0.005, 2.0, gain);
 
-    normalisationGain = gain;
-    sourceIr.applyGain ((float) gain);
+    ir.applyGain ((float) gain);
+    return gain;
+}
+
+void ConvolverEngine::applyTailWaitLimit() noexcept
+{
+    // A far-tail task later than one host block costs a dropout whether the audio thread waits
+    // or not; waiting no longer keeps the block itself in time.
+    auto limit = -1;
+    if (realTime)
+    {
+        const auto rate = hostSampleRate.load();
+        const auto blockMs = rate > 0.0 ? 1000.0 * juce::jmax (1, blockSize) / rate : 1.0;
+        limit = juce::jlimit (1, Convolver::longestTailWaitLimitMs, (int) std::ceil (blockMs));
+    }
+
+    if (limit == appliedTailWaitLimit || activePair == nullptr)
+        return;
+
+    activePair->left->setTailWaitLimit (limit);
+    activePair->right->setTailWaitLimit (limit);
+    appliedTailWaitLimit = limit;
 }
 
 std::unique_ptr<ConvolverEngine::ConvolverPair> ConvolverEngine::makePair (const juce::AudioBuffer<float>& ir, int numChannels) const
@@ -283,17 +457,14 @@ std::unique_ptr<ConvolverEngine::ConvolverPair> ConvolverEngine::makePair (const
     auto pair = std::make_unique<ConvolverPair>();
     const auto length = ir.getNumSamples();
 
-    // A far-tail task later than one host block costs a dropout whether the audio thread waits
-    // or not; waiting no longer keeps the block itself in time.
-    const auto rate = hostSampleRate.load();
-    const auto blockMs = rate > 0.0 ? 1000.0 * juce::jmax (1, blockSize) / rate : 1.0;
-    const auto waitLimit = juce::jlimit (1, Convolver::defaultTailWaitLimitMs, (int) std::ceil (blockMs));
-
-    for (auto* convolver : { pair->left.get(), pair->right.get() })
-        convolver->setTailWaitLimit (waitLimit);
-
     pair->left->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (0), length);
-    pair->right->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (numChannels >= 2 ? 1 : 0), length);
+
+    // A mono response convolves both channels with the same spectra.
+    if (numChannels >= 2)
+        pair->right->prepare (headBlockSize, tailBlockSize, ir.getReadPointer (1), length);
+    else if (const auto response = pair->left->getResponse())
+        pair->right->prepare (*response);
+
     return pair;
 }
 
@@ -359,6 +530,7 @@ void ConvolverEngine::takePendingPair() noexcept
 
     // The new pair's tail threads take their priority from the thread that waits for them.
     Convolver::followAudioThread();
+    appliedTailWaitLimit = -2;
 
     if (pair->fromLoad)
     {
@@ -499,6 +671,7 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     // Read before the hand-over: a render publishes its pair before it sets renderDone.
     const auto doneAtStart = renderDone.load();
     takePendingPair();
+    applyTailWaitLimit();
 
     if (resetRequested.exchange (false))
     {
@@ -697,10 +870,10 @@ void ConvolverEngine::finishRender (bool ownsBusy)
     lastRenderMs = millisecondCounter() - renderStartMs;
 }
 
-bool ConvolverEngine::renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested)
+bool ConvolverEngine::renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested, juce::AudioBuffer<float>& renderedOut)
 {
     juce::AudioBuffer<float> trimmed, stretched;
-    render::trim (sourceIr, irChannels, s.startFraction, s.endFraction, trimmed);
+    render::trim (sourceIr->samples, irChannels, s.startFraction, s.endFraction, trimmed);
 
     progress = 1.0;
     if (stopRequested())
@@ -730,23 +903,23 @@ bool ConvolverEngine::renderSource (const RenderSettings& s, double rate, const 
         return false;
 
     progress = 4.0;
-    resampleImpulse (stretched, irSampleRate, renderedIr, rate, irChannels, interpolators);
+    resampleImpulse (stretched, irSampleRate, renderedOut, rate, irChannels, interpolators);
     stretched.setSize (0, 0);
 
     progress = 5.0;
     if (s.renderGain != 1.0f)
-        renderedIr.applyGain (s.renderGain);
+        renderedOut.applyGain (s.renderGain);
 
     progress = 6.0;
     if (s.invert)
-        renderedIr.applyGain (-1.0f);
+        renderedOut.applyGain (-1.0f);
 
     progress = 7.0;
     if (stopRequested())
         return false;
 
     if (s.filterOn)
-        render::filter (renderedIr, irChannels, filters, rate, s.filterMode, s.filterCutoff, s.filterResonance);
+        render::filter (renderedOut, irChannels, filters, rate, s.filterMode, s.filterCutoff, s.filterResonance);
 
     return true;
 }
@@ -776,27 +949,17 @@ void ConvolverEngine::renderImpulse()
 
     juce::uint32 generation = 0;
     const auto requested = copyRenderSettings (&generation);
-    const auto s = requested.clamped();
     const auto rate = hostSampleRate.load();
 
-    if (sourceIr.getNumSamples() == 0 || stopRequested())
-        return finishRender (true);
-
-    if (! renderSource (s, rate, stopRequested))
-        return finishRender (true);
-
-    progress = 8.0;
-    renderedSeconds = (double) renderedIr.getNumSamples() / rate;
-    renderedLength = renderedIr.getNumSamples();
-
-    if (stopRequested())
+    if (sourceIr == nullptr || sourceIr->samples.getNumSamples() == 0 || stopRequested())
         return finishRender (true);
 
     // A changed tail block size takes effect here.
     tailBlockSize = currentTailBlockSize();
-    auto pair = makePair (renderedIr, irChannels);
+    auto pair = makeRenderedPair (true, requested, rate, stopRequested);
 
-    if (stopRequested())
+    progress = 8.0;
+    if (pair == nullptr || stopRequested())
         return finishRender (true);
 
     progress = 9.0;

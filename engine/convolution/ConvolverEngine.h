@@ -60,6 +60,11 @@ public:
     */
     void setParameters (const RenderSettings& requested, bool force);
 
+    /** Playing live (the default is offline): the audio step then waits for a far-tail task at
+        most one host block, and a late task silences the far tail for a while instead. Offline,
+        it waits as long as the task takes. Audio thread. */
+    void setRealTime (bool isRealTime) noexcept { realTime = isRealTime; }
+
     /** Convolves channels 0 and 1 of the buffer in place (audio thread). */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
@@ -126,8 +131,26 @@ public:
     double getImpulseSampleRate() const noexcept { return irSampleRate; }
     juce::int64 getRenderedLength() const noexcept { return renderedLength; }
     double getRenderedSeconds() const noexcept { return renderedSeconds; }
-    const juce::AudioBuffer<float>& getSourceImpulse() const noexcept { return sourceIr; }
-    const juce::AudioBuffer<float>& getRenderedImpulse() const noexcept { return renderedIr; }
+    const juce::AudioBuffer<float>& getSourceImpulse() const noexcept;
+    const juce::AudioBuffer<float>& getRenderedImpulse() const noexcept;
+
+    /** A decoded, normalised impulse response at its own rate: engines of the process that load
+        the same data share one. */
+    struct DecodedResponse
+    {
+        juce::AudioBuffer<float> samples;
+        double sampleRate = 44100.0;
+        double gain = 1.0;
+    };
+
+    /** A response rendered at the host rate with the spectra of its two convolvers: engines that
+        render the same source alike (rate, sizes, settings) share one. */
+    struct RenderedResponse
+    {
+        juce::AudioBuffer<float> samples;
+        std::shared_ptr<const DoubleConvolver::Response> left, right;
+        std::shared_ptr<const DecodedResponse> source;
+    };
     const ImpulseFades& getFades() const noexcept { return fades; }
 
 private:
@@ -144,12 +167,16 @@ private:
     };
 
     bool claimBusy (bool stopWhenAskedToExit);
-    bool prepareClaimed (const juce::AudioBuffer<float>& buffer, double irRate, double newHostSampleRate, double newBlockSize, float gain);
+    std::shared_ptr<const DecodedResponse> decode (const juce::AudioBuffer<float>& buffer, double irRate, float gain);
+    bool prepareDecoded (std::shared_ptr<const DecodedResponse> decoded, double newHostSampleRate, double newBlockSize);
     void finishLoad();
     std::unique_ptr<ConvolverPair> makePair (const juce::AudioBuffer<float>& ir, int numChannels) const;
-    void normalise();
+    std::unique_ptr<ConvolverPair> makeRenderedPair (bool fromSettings, const RenderSettings& requested, double rate, const std::function<bool()>& stopRequested);
+    void applyTailWaitLimit() noexcept;
+    void setRenderedLength (double rate);
+    static double normalise (juce::AudioBuffer<float>& ir);
     void renderImpulse();
-    bool renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested);
+    bool renderSource (const RenderSettings& s, double rate, const std::function<bool()>& stopRequested, juce::AudioBuffer<float>& rendered);
     void noteRendered (const RenderSettings& requested, juce::uint32 generation, bool fromLoad);
     void finishRender (bool ownsBusy);
     int currentTailBlockSize() const noexcept;
@@ -183,6 +210,8 @@ private:
     std::atomic<bool> renderDone { false };
     std::atomic<bool> changeOwed { true };
     std::atomic<bool> resetRequested { false };
+    bool realTime = false;
+    int appliedTailWaitLimit = -2; // what the active pair's convolvers were given; -2 for nothing yet
 
     juce::LagrangeInterpolator interpolators[2];
     ImpulseFades fades;
@@ -203,7 +232,8 @@ private:
     std::atomic<int> tailBlockSizeSetting { defaultTailBlockSize };
 
     // Declared so that they go in the order filters, formats, reader, convolvers, buffers.
-    juce::AudioBuffer<float> sourceIr, renderedIr, fileBuffer;
+    std::shared_ptr<const DecodedResponse> sourceIr;
+    std::shared_ptr<const RenderedResponse> renderedIr;
     juce::AudioBuffer<float> workBuffer { 2, initialWorkBufferSize };
 
     // The pair the audio step uses, the one handed to it, and the ones it has let go of.

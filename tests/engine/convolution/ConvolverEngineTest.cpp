@@ -500,6 +500,46 @@ TEST (ConvolverEngine, ALoadRendersTheParametersGivenBeforeIt)
     }
 }
 
+// Engines loading the same data share one decoded and one rendered copy (with its spectra) for as
+// long as any of them holds it; other settings or rates get their own, and the output is the same.
+TEST (ConvolverEngine, EnginesLoadingTheSameDataShareWhatTheyRenderAlike)
+{
+    const auto source = decayingNoise (2, 20000, 17);
+    const auto wav = wavOf (source, 48000.0);
+    const auto loadInto = [&wav] (ConvolverEngine& engine, double rate, const Render& render)
+    {
+        render.applyTo (engine);
+        engine.loadImpulseResponse (wav.getData(), wav.getSize(), rate, 64.0, -1.0f);
+    };
+
+    auto first = std::make_unique<ConvolverEngine>();
+    ConvolverEngine second, otherRate, otherSettings;
+    loadInto (*first, 44100.0, {});
+    loadInto (second, 44100.0, {});
+    loadInto (otherRate, 48000.0, {});
+    loadInto (otherSettings, 44100.0, { 1.0f });
+
+    EXPECT_EQ (&first->getSourceImpulse(), &second.getSourceImpulse());
+    EXPECT_EQ (&first->getSourceImpulse(), &otherRate.getSourceImpulse());
+    EXPECT_EQ (&first->getRenderedImpulse(), &second.getRenderedImpulse());
+    EXPECT_NE (&first->getRenderedImpulse(), &otherRate.getRenderedImpulse());
+    EXPECT_NE (&first->getRenderedImpulse(), &otherSettings.getRenderedImpulse());
+
+    // The shared copy outlives the engine that made it, and sounds as an engine's own would.
+    ConvolverEngine own;
+    Render().applyTo (own);
+    own.prepareImpulseResponse (first->getSourceImpulse(), 48000.0, 44100.0, 64.0, 1.0f);
+    EXPECT_NE (&own.getRenderedImpulse(), &second.getRenderedImpulse());
+    first.reset();
+
+    const auto input = decayingNoise (2, 30000, 18, 1.0e9f);
+    const auto expected = play (own, input, 64);
+    const auto output = play (second, input, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
+}
+
 TEST (ConvolverEngine, PillowKeepsTheFirst30PercentWithASteepFadeOut)
 {
     constexpr int length = 4001;
