@@ -310,16 +310,23 @@ TEST (Voicing, EachPathKeepsItsAttackAndAPluckedStringSoundsBright)
         EXPECT_GE (b.centroid, 600.0);
         EXPECT_GE (b.above4k, 0.01);
 
-        // Pictures of the wet responses, path by path (left channels), for the eye.
+        // Each path's wet response on its own, for the record: its narrowest peak, its decay per
+        // octave, its colour and its stereo image, and a picture of its left channel for the eye.
         std::vector<std::vector<double>> responses;
         for (int p = 0; p < 3; ++p)
         {
             v.usePaths ({ p });
-            responses.push_back (v.wetImpulseResponse (12.0)[0]);
-            const auto rise = largestNarrowBandRise (spectrumOf (responses.back(), 1 << 19), voicingRate, 30.0, 18000.0);
-            std::cout << "  " << pathNames[p] << " alone: largest narrow-band rise " << rise.decibels << " dB at " << rise.frequency << " Hz\n";
+            const auto response = v.wetImpulseResponse (12.0);
+            responses.push_back (response[0]);
+            const auto rise = largestNarrowBandRise (spectrumOf (response[0], 1 << 19), voicingRate, 30.0, 18000.0);
+            const auto colour = brightnessOf (response[0], voicingRate);
+            std::cout << "  " << pathNames[p] << " alone: largest narrow-band rise " << rise.decibels << " dB at " << rise.frequency << " Hz; centroid "
+                      << colour.centroid << " Hz; correlation 63-250 Hz "
+                      << correlation (band (response[0], 63.0, 250.0, voicingRate), band (response[1], 63.0, 250.0, voicingRate))
+                      << "; T60 per octave from 125 Hz:";
             for (auto centre : { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 })
-                std::cout << "  " << pathNames[p] << " T60 at " << centre << " Hz: " << decayTime (responses.back(), centre, voicingRate) << " s\n";
+                std::cout << " " << decayTime (response[0], centre, voicingRate);
+            std::cout << " s\n";
         }
         drawSpectrogram (responses, folder.getChildFile (juce::String ("wet-") + (set == 0 ? "lo" : "hi") + ".png"));
     }
