@@ -161,8 +161,9 @@ struct Voiced
     QuelvoAudioProcessor processor;
 };
 
-/** A spectrogram of a response (log frequency 30 Hz..20 kHz upwards, time to the right, 0 to
-    -90 dB of the loudest cell from white to black), one picture per channel stacked. */
+/** A spectrogram of each response (log frequency 30 Hz..20 kHz upwards with grey lines at 100 Hz,
+    1 kHz and 10 kHz, time to the right with a tick every second, 0 to -90 dB of the loudest cell
+    from red through green to black), stacked. */
 void drawSpectrogram (const std::vector<std::vector<double>>& responses, const juce::File& file)
 {
     constexpr int width = 600, rows = 200, hop = 1024, size = 4096;
@@ -200,6 +201,17 @@ void drawSpectrogram (const std::vector<std::vector<double>>& responses, const j
                 const auto level = (float) juce::jlimit (0.0, 1.0, 1.0 + db / 90.0);
                 image.setPixelAt (c, (int) r * rows + rows - 1 - row, juce::Colour::fromHSV (0.7f - 0.7f * level, 0.8f, level, 1.0f));
             }
+
+        // A grey line at 100 Hz, 1 kHz and 10 kHz, a tick every second.
+        for (auto hz : { 100.0, 1000.0, 10000.0 })
+        {
+            const auto row = (int) std::round (rows * std::log (hz / 30.0) / std::log (20000.0 / 30.0));
+            for (int c = 0; c < width; c += 2)
+                image.setPixelAt (c, (int) r * rows + rows - 1 - row, juce::Colours::grey);
+        }
+        for (int second = 1; second * voicingRate / hop < width; ++second)
+            for (int y = 0; y < 6; ++y)
+                image.setPixelAt ((int) (second * voicingRate / hop), (int) r * rows + rows - 1 - y, juce::Colours::white);
     }
 
     file.getParentDirectory().createDirectory();
