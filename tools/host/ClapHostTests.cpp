@@ -392,4 +392,38 @@ TEST (ClapModule, HostAndStateChangesAreNotSentBack)
     second->setStateInformation (huge.getData(), (int) huge.getSize());
     EXPECT_NEAR (second->getHostedParameter (drive)->getValue(), 0.75f, 1.0e-6f);
 }
+
+TEST (ClapModule, SavesTheSameStateBytesAsTheVst2Module)
+{
+    auto clapPlugin = loadClap();
+    auto vst2 = loadPlugin (modulePaths().vst2, ModuleFormat::vst2);
+    ASSERT_TRUE (clapPlugin != nullptr && vst2.instance != nullptr) << vst2.error;
+
+    // The same settings in both, made through each format's parameters.
+    for (auto* instance : { static_cast<juce::AudioPluginInstance*> (clapPlugin.get()), vst2.instance.get() })
+    {
+        instance->getHostedParameter (parameterIndex ("Drive"))->setValue (0.3f);
+        instance->getHostedParameter (parameterIndex ("Pitch"))->setValue (1.0f);
+        instance->getHostedParameter (parameterIndex ("Howl"))->setValue (1.0f);
+    }
+
+    clapPlugin->dispatchMainThread();
+
+    // JUCE's VST2 host wraps the plug-in's chunk in a bank file: compare the chunk itself.
+    juce::MemoryBlock fromClap, fromVst2;
+    clapPlugin->getStateInformation (fromClap);
+    ASSERT_TRUE (juce::VSTPluginFormat::getChunkData (vst2.instance.get(), fromVst2, false));
+    EXPECT_EQ (fromClap, fromVst2) << fromClap.getSize() << " vs " << fromVst2.getSize();
+
+    // And the other way: the chunk loads into the CLAP module, which saves it unchanged.
+    auto other = loadClap();
+    ASSERT_NE (other, nullptr);
+    juce::MemoryBlock untouched;
+    other->getStateInformation (untouched);
+    EXPECT_NE (untouched, fromVst2) << "the settings never reached the plug-ins";
+    other->setStateInformation (fromVst2.getData(), (int) fromVst2.getSize());
+    juce::MemoryBlock again;
+    other->getStateInformation (again);
+    EXPECT_EQ (again, fromVst2);
+}
 } // namespace
