@@ -153,6 +153,19 @@ struct TestHost
     };
 };
 
+/** A process call on one main bus each way. */
+clap::Process processCall (int frames, const clap::AudioBuffer& input, clap::AudioBuffer& output, const clap::InputEvents* in, const clap::OutputEvents& out)
+{
+    clap::Process process {};
+    process.framesCount = (std::uint32_t) frames;
+    process.audioInputs = &input;
+    process.audioOutputs = &output;
+    process.audioInputsCount = process.audioOutputsCount = 1;
+    process.inEvents = in;
+    process.outEvents = &out;
+    return process;
+}
+
 /** One plug-in instance, destroyed with the test. */
 struct PluginFixture
 {
@@ -217,13 +230,7 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
     audio.clear();
     float* channels[] = { audio.getWritePointer (0), audio.getWritePointer (1) };
     clap::AudioBuffer buffers { channels, nullptr, 2, 0, 0 };
-    clap::Process process {};
-    process.framesCount = 256;
-    process.audioInputs = &buffers;
-    process.audioOutputs = &buffers;
-    process.audioInputsCount = process.audioOutputsCount = 1;
-    process.inEvents = &host.none;
-    process.outEvents = &host.out;
+    auto process = processCall (256, buffers, buffers, &host.none, host.out);
     EXPECT_EQ (fixture.plugin->process (fixture.plugin, &process), (std::int32_t) clap::processContinue);
     EXPECT_EQ (host.events, (std::vector<TestHost::Event> { { clap::eventParamValue, clapIdFor ("Pitch"), 2.0 } }));
 
@@ -233,7 +240,6 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
     for (int i = 0; i < 3000; ++i)
         drive.setValueNotifyingHost ((float) (i % 100) / 100.0f);
 
-    process.outEvents = &host.out;
     fixture.plugin->process (fixture.plugin, &process);
     ASSERT_GE (host.events.size(), 22u);
     const auto params22 = (int) processor->getParameters().size();
@@ -277,13 +283,7 @@ TEST (ClapWrapper, ChangesFromAnotherThreadWhileProcessingArriveInOrder)
     juce::AudioBuffer<float> audio (2, 64);
     float* channels[] = { audio.getWritePointer (0), audio.getWritePointer (1) };
     clap::AudioBuffer buffers { channels, nullptr, 2, 0, 0 };
-    clap::Process process {};
-    process.framesCount = 64;
-    process.audioInputs = &buffers;
-    process.audioOutputs = &buffers;
-    process.audioInputsCount = process.audioOutputsCount = 1;
-    process.inEvents = &host.none;
-    process.outEvents = &host.out;
+    auto process = processCall (64, buffers, buffers, &host.none, host.out);
 
     const auto runBlock = [&]
     {
@@ -350,13 +350,7 @@ TEST (ClapWrapper, ProcessesABlockLongerThanItWasActivatedForInPieces)
     float* inputs[] = { input.getWritePointer (0), input.getWritePointer (1) };
     float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
     clap::AudioBuffer inBuffer { inputs, nullptr, 2, 0, 0 }, outBuffer { outputs, nullptr, 2, 0, 0 };
-    clap::Process process {};
-    process.framesCount = length;
-    process.audioInputs = &inBuffer;
-    process.audioOutputs = &outBuffer;
-    process.audioInputsCount = process.audioOutputsCount = 1;
-    process.inEvents = &in;
-    process.outEvents = &host.out;
+    auto process = processCall (length, inBuffer, outBuffer, &in, host.out);
     EXPECT_EQ (fixture.plugin->process (fixture.plugin, &process), (std::int32_t) clap::processContinue);
 
     for (int ch = 0; ch < 2; ++ch)

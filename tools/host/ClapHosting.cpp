@@ -184,6 +184,26 @@ struct ClapPluginInstance::Impl
         return count;
     }
 
+    /** The queued input events as the plug-in reads them. */
+    clap::InputEvents inputList()
+    {
+        return { this,
+                 [] (const clap::InputEvents* list)
+                 { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
+                 [] (const clap::InputEvents* list, std::uint32_t index) -> const clap::EventHeader*
+                 {
+                     auto& storage = static_cast<Impl*> (list->ctx)->inputEvents;
+                     return index < storage.size() ? &storage[index].header : nullptr;
+                 } };
+    }
+
+    /** Where the plug-in's events go: into the log. */
+    clap::OutputEvents outputList()
+    {
+        return { this, [] (const clap::OutputEvents* list, const clap::EventHeader* event)
+                 { return static_cast<Impl*> (list->ctx)->receive (event); } };
+    }
+
     /** Logs an event the plug-in sent and follows its parameter values. */
     bool receive (const clap::EventHeader* event)
     {
@@ -751,21 +771,8 @@ void ClapPluginInstance::processBlockWithEvents (juce::AudioBuffer<float>& buffe
         i.values[(size_t) e.parameterIndex] = e.value;
     }
 
-    const clap::InputEvents in {
-        &i,
-        [] (const clap::InputEvents* list)
-        { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
-        [] (const clap::InputEvents* list, std::uint32_t index) -> const clap::EventHeader*
-        {
-            auto& storage = static_cast<Impl*> (list->ctx)->inputEvents;
-            return index < storage.size() ? &storage[index].header : nullptr;
-        },
-    };
-    const clap::OutputEvents out {
-        &i,
-        [] (const clap::OutputEvents* list, const clap::EventHeader* event)
-        { return static_cast<Impl*> (list->ctx)->receive (event); },
-    };
+    const auto in = i.inputList();
+    const auto out = i.outputList();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -831,21 +838,8 @@ void ClapPluginInstance::dispatchMainThread()
 
     if (! i.active && (i.collectPendingEvents() > 0) | i.flushRequested.exchange (false))
     {
-        const clap::InputEvents in {
-            &i,
-            [] (const clap::InputEvents* list)
-            { return (std::uint32_t) static_cast<Impl*> (list->ctx)->inputEvents.size(); },
-            [] (const clap::InputEvents* list, std::uint32_t index) -> const clap::EventHeader*
-            {
-                auto& storage = static_cast<Impl*> (list->ctx)->inputEvents;
-                return index < storage.size() ? &storage[index].header : nullptr;
-            },
-        };
-        const clap::OutputEvents out {
-            &i,
-            [] (const clap::OutputEvents* list, const clap::EventHeader* event)
-            { return static_cast<Impl*> (list->ctx)->receive (event); },
-        };
+        const auto in = i.inputList();
+        const auto out = i.outputList();
         i.params->flush (i.plugin, &in, &out);
         i.inputEvents.clear();
     }
