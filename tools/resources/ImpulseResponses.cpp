@@ -8,12 +8,21 @@
 #include <fftw3.h>
 
 #include <complex>
+#include <mutex>
 #include <thread>
 
 namespace maker
 {
 namespace
 {
+// FFTW's planner is not thread-safe (only fftw_execute is): the recordings render on several
+// threads, so plans are made and destroyed one at a time.
+std::mutex& fftwPlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 using namespace synth;
 
 constexpr double irRate = 48000.0;
@@ -223,8 +232,10 @@ void tamePeaks (const std::vector<std::vector<Heard>>& mixes, double maxRiseDb)
     const auto numBins = (size_t) size / 2 + 1;
     std::vector<double> time ((size_t) size, 0.0);
     std::vector<fftw_complex> bins (numBins), sum (numBins);
+    std::unique_lock<std::mutex> planning (fftwPlannerLock());
     auto forward = fftw_plan_dft_r2c_1d (size, time.data(), bins.data(), FFTW_ESTIMATE);
     auto inverse = fftw_plan_dft_c2r_1d (size, bins.data(), time.data(), FFTW_ESTIMATE);
+    planning.unlock();
     const auto power = [] (const fftw_complex& c)
     { return c[0] * c[0] + c[1] * c[1]; };
 
@@ -299,6 +310,7 @@ void tamePeaks (const std::vector<std::vector<Heard>>& mixes, double maxRiseDb)
                 x[n] = time[n] / size;
         }
 
+    const std::lock_guard<std::mutex> destroying (fftwPlannerLock());
     fftw_destroy_plan (forward);
     fftw_destroy_plan (inverse);
 }
