@@ -80,8 +80,12 @@ TEST_F (ProcessorNewsTest, DestroyingTheProcessorNeverWaitsForASilentServer)
         if (! processor->notifications->isThreadRunning())
             continue;
 
+        // Close once the server holds the request and answers nothing.
         ++downloads;
-        juce::Thread::sleep (200);
+
+        for (int wait = 0; wait < 500 && server.requestsFor ("news") < downloads; ++wait)
+            juce::Thread::sleep (10);
+
         const auto start = juce::Time::getMillisecondCounterHiRes();
         processor.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
