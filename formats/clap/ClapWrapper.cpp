@@ -546,6 +546,10 @@ Instance::~Instance()
 
     if (processor != nullptr)
     {
+        // The module's message thread may be in one of the processor's timers or async calls:
+        // it waits while the processor goes.
+        const juce::MessageManagerLock lock;
+
         processor->removeListener (this);
 
         if (active)
