@@ -542,3 +542,10 @@ struct HostPosixFdSupport
     bool (*unregisterFd) (const Host*, int fd);
 };
 } // namespace clap
+
+// The sizes these layouts have on 64-bit Linux: a changed member order or type shows here.
+static_assert (sizeof (clap::Host) == 88 && sizeof (clap::Plugin) == 96 && sizeof (clap::PluginDescriptor) == 88);
+static_assert (sizeof (clap::Process) == 64 && sizeof (clap::AudioBuffer) == 32 && sizeof (clap::EventHeader) == 16);
+static_assert (sizeof (clap::EventParamValue) == 56 && sizeof (clap::EventParamGesture) == 20 && sizeof (clap::EventTransport) == 104);
+static_assert (sizeof (clap::ParamInfo) == 1320 && sizeof (clap::AudioPortInfo) == 288 && sizeof (clap::AudioPortsConfig) == 304);
+static_assert (sizeof (clap::PluginGui) == 15 * sizeof (void*) && sizeof (clap::Window) == 16 && sizeof (clap::GuiResizeHints) == 12);
