@@ -271,7 +271,8 @@ TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWind
     retintPictures (*processor, *window, [&done]
                     { ++done; });
 
-    for (int i = 0; i < 200 && done == 0; ++i)
+    // The first re-tint also decodes every picture, which takes a while in a sanitizer build.
+    for (int i = 0; i < 6000 && done == 0; ++i)
         quelvo::test::runMessageLoopFor (10);
 
     ASSERT_EQ (done, 1);
