@@ -13,14 +13,22 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
 constexpr auto inf = std::numeric_limits<double>::infinity();
 
-TEST (HostileUnitSettings, BiquadKeepsItsLastGoodSettings)
+/** A peak filter at 44.1 kHz, settled at its settings. */
+BiquadFilter peakFilter (double hz, double q, double gainDb)
 {
     BiquadFilter filter;
     filter.setType (BiquadFilter::peak);
     filter.prepare (44100.0, 0.0f);
-    filter.setFrequency (700.0);
-    filter.setQ (2.0);
-    filter.setGain (-6.0);
+    filter.setFrequency (hz);
+    filter.setQ (q);
+    filter.setGain (gainDb);
+    filter.jumpToTargets();
+    return filter;
+}
+
+TEST (HostileUnitSettings, BiquadKeepsItsLastGoodSettings)
+{
+    auto filter = peakFilter (700.0, 2.0, -6.0);
 
     for (const auto bad : { nan, inf, -inf })
     {
@@ -115,13 +123,8 @@ TEST (HostileUnitSettings, PhasesWrapByArithmeticWhateverTheStep)
 
 TEST (HostileUnitSettings, FiltersAndFollowersStartAgainAfterANonFiniteState)
 {
-    BiquadFilter filter;
-    filter.setType (BiquadFilter::peak);
-    filter.prepare (44100.0, 0.0f);
-    filter.setFrequency (440.0);
-    filter.setQ (10.0);
-    filter.setGain (-14.0);
-    filter.jumpToTargets();
+    // The first of the fixed peak filters.
+    auto filter = peakFilter (440.0, 10.0, -14.0);
 
     BiquadFilter perSample = filter;
     EnvelopeFollower follower;
