@@ -181,7 +181,7 @@ inline void butterfly (double* a, int j, int l, const Twiddles& t)
 // One radix-4 pass on butterflies of span l; with l = 2 it is the first pass. The twiddles
 // come from the bit-reversed table in pairs of groups, the second of each pair turned by
 // a quarter circle.
-QUELVO_VECTOR_CLONES void radix4Pass (int n, int l, double* a, const double* w)
+void radix4Pass (int n, int l, double* a, const double* w) noexcept
 {
     const int m = l << 2;
 
@@ -216,6 +216,289 @@ QUELVO_VECTOR_CLONES void radix4Pass (int n, int l, double* a, const double* w)
     }
 }
 
+// The same pass on two complex values at once (four doubles to a vector): contiguous butterflies
+// of one group when a group holds two or more, otherwise the butterflies of two groups side by
+// side, each with its own twiddles.
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef long long Long4 __attribute__ ((vector_size (32)));
+
+QUELVO_KERNEL_BODY Double4 load4 (const double* p) noexcept
+{
+    Double4 v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+QUELVO_KERNEL_BODY void store4 (double* p, Double4 v) noexcept
+{
+    __builtin_memcpy (p, &v, sizeof (v));
+}
+
+QUELVO_KERNEL_BODY Double4 loadPairs (const double* p, const double* q) noexcept
+{
+    return Double4 { p[0], p[1], q[0], q[1] };
+}
+
+QUELVO_KERNEL_BODY void storePairs (double* p, double* q, Double4 v) noexcept
+{
+    p[0] = v[0];
+    p[1] = v[1];
+    q[0] = v[2];
+    q[1] = v[3];
+}
+
+// i x (re, im) = (-im, re), for both complex values.
+QUELVO_KERNEL_BODY Double4 timesI (Double4 v) noexcept
+{
+#if defined(__clang__)
+    const auto swapped = __builtin_shufflevector (v, v, 1, 0, 3, 2);
+#else
+    const auto swapped = __builtin_shuffle (v, Long4 { 1, 0, 3, 2 });
+#endif
+    return swapped * Double4 { -1.0, 1.0, -1.0, 1.0 };
+}
+
+struct Twiddles4
+{
+    Double4 w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+QUELVO_KERNEL_BODY Twiddles4 twiddlesOf (const Twiddles& a, const Twiddles& b) noexcept
+{
+    Twiddles4 t;
+    t.w1r = Double4 { a.w1r, a.w1r, b.w1r, b.w1r };
+    t.w1i = Double4 { a.w1i, a.w1i, b.w1i, b.w1i };
+    t.w2r = Double4 { a.w2r, a.w2r, b.w2r, b.w2r };
+    t.w2i = Double4 { a.w2i, a.w2i, b.w2i, b.w2i };
+    t.w3r = Double4 { a.w3r, a.w3r, b.w3r, b.w3r };
+    t.w3i = Double4 { a.w3i, a.w3i, b.w3i, b.w3i };
+    return t;
+}
+
+QUELVO_KERNEL_BODY Double4 rotate (Double4 y, Double4 wr, Double4 wi) noexcept
+{
+    return wr * y + wi * timesI (y);
+}
+
+QUELVO_KERNEL_BODY void butterfly4 (Double4& x0, Double4& x1, Double4& x2, Double4& x3, const Twiddles4& t) noexcept
+{
+    const auto s0 = x0 + x1, d0 = x0 - x1, s1 = x2 + x3, d1 = x2 - x3;
+    const auto id1 = timesI (d1);
+    x0 = s0 + s1;
+    x2 = rotate (s0 - s1, t.w2r, t.w2i);
+    x1 = rotate (d0 + id1, t.w1r, t.w1i);
+    x3 = rotate (d0 - id1, t.w3r, t.w3i);
+}
+
+QUELVO_KERNEL_BODY void vectorGroup (double* a, int first, int l, const Twiddles4& t) noexcept
+{
+    for (int j = first; j < first + l; j += 4)
+    {
+        auto x0 = load4 (a + j), x1 = load4 (a + j + l), x2 = load4 (a + j + 2 * l), x3 = load4 (a + j + 3 * l);
+        butterfly4 (x0, x1, x2, x3, t);
+        store4 (a + j, x0);
+        store4 (a + j + l, x1);
+        store4 (a + j + 2 * l, x2);
+        store4 (a + j + 3 * l, x3);
+    }
+}
+
+// Groups of one butterfly (span 2): the butterflies at j and k with their own twiddles.
+QUELVO_KERNEL_BODY void vectorPair (double* a, int j, int k, const Twiddles4& t) noexcept
+{
+    auto x0 = loadPairs (a + j, a + k), x1 = loadPairs (a + j + 2, a + k + 2);
+    auto x2 = loadPairs (a + j + 4, a + k + 4), x3 = loadPairs (a + j + 6, a + k + 6);
+    butterfly4 (x0, x1, x2, x3, t);
+    storePairs (a + j, a + k, x0);
+    storePairs (a + j + 2, a + k + 2, x1);
+    storePairs (a + j + 4, a + k + 4, x2);
+    storePairs (a + j + 6, a + k + 6, x3);
+}
+
+QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w) noexcept
+{
+    const int m = l << 2;
+    const double c = w[2]; // cos (pi / 4)
+    const Twiddles none { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 };
+    const Twiddles eighth { c, c, 0.0, 1.0, -c, c };
+    const auto run = [a, l, m] (int at, const Twiddles& t, const Twiddles& u)
+    {
+        if (l >= 4)
+        {
+            vectorGroup (a, at, l, twiddlesOf (t, t));
+            vectorGroup (a, at + m, l, twiddlesOf (u, u));
+        }
+        else
+        {
+            vectorPair (a, at, at + m, twiddlesOf (t, u));
+        }
+    };
+
+    run (0, none, eighth);
+
+    int k1 = 0;
+    const int m2 = 2 * m;
+    for (int k = m2; k < n; k += m2)
+    {
+        k1 += 2;
+        const int k2 = 2 * k1;
+        const double wk2r = w[k1];
+        const double wk2i = w[k1 + 1];
+
+        double wk1r = w[k2];
+        double wk1i = w[k2 + 1];
+        const Twiddles first { wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i };
+
+        wk1r = w[k2 + 2];
+        wk1i = w[k2 + 3];
+        const Twiddles second { wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i };
+        run (k, first, second);
+    }
+}
+
+// The real-data steps two bins at a time: bins j and j + 1 from the front, with their mirror
+// images n - j and n - j - 2 from the back (swapped into the same order). Their table step is
+// always 1 here (the table has n / 4 entries), so the sines run forwards and the cosines back.
+QUELVO_KERNEL_BODY Double4 swapHalves (Double4 v) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (v, v, 2, 3, 0, 1);
+#else
+    return __builtin_shuffle (v, Long4 { 2, 3, 0, 1 });
+#endif
+}
+
+template <bool forward>
+QUELVO_KERNEL_BODY void realStepBody (int n, double* a, int nc, const double* c) noexcept
+{
+    const int m = n >> 1;
+    const Double4 alternate { -1.0, 1.0, -1.0, 1.0 };
+    int j = 2, kk = 1;
+
+    for (; j + 2 < m; j += 4, kk += 2)
+    {
+        const int k = n - j;
+        const auto front = load4 (a + j);
+        const auto back = swapHalves (load4 (a + k - 2));
+        const Double4 wr { 0.5 - c[nc - kk], 0.5 - c[nc - kk], 0.5 - c[nc - kk - 1], 0.5 - c[nc - kk - 1] };
+        const Double4 wi { c[kk], c[kk], c[kk + 1], c[kk + 1] };
+        const auto x = front + back * alternate;
+
+        if constexpr (forward)
+        {
+            const auto y = rotate (x, wr, wi);
+            store4 (a + j, front - y);
+            store4 (a + k - 2, swapHalves (back - y * alternate));
+        }
+        else
+        {
+            const auto y = rotate (x, wr, -wi);
+            store4 (a + j, y * alternate - front * alternate);
+            store4 (a + k - 2, swapHalves (y - back * alternate));
+        }
+    }
+
+    for (; j < m; j += 2, ++kk)
+    {
+        const int k = n - j;
+        const double wkr = 0.5 - c[nc - kk];
+        const double wki = c[kk];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+
+        if constexpr (forward)
+        {
+            const double yr = wkr * xr - wki * xi;
+            const double yi = wkr * xi + wki * xr;
+            a[j] -= yr;
+            a[j + 1] -= yi;
+            a[k] += yr;
+            a[k + 1] -= yi;
+        }
+        else
+        {
+            const double yr = wkr * xr + wki * xi;
+            const double yi = wkr * xi - wki * xr;
+            a[j] -= yr;
+            a[j + 1] = yi - a[j + 1];
+            a[k] += yr;
+            a[k + 1] = yi - a[k + 1];
+        }
+    }
+}
+
+QUELVO_AVX2_FMA void realForwardStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realStepBody<true> (n, a, nc, c); }
+
+QUELVO_AVX2_FMA void realInverseStepAvx2 (int n, double* a, int nc, const double* c) noexcept
+{
+    a[1] = -a[1];
+    realStepBody<false> (n, a, nc, c);
+    a[(n >> 1) + 1] = -a[(n >> 1) + 1];
+}
+
+// Samples in and spectrum out, converted between float and double.
+QUELVO_KERNEL_BODY void widenBody (double* a, const float* data, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        a[i] = (double) data[i];
+}
+
+// The input converted and put into bit-reversed order in one pass (the permutation is its own
+// inverse, so the table serves for reading).
+QUELVO_KERNEL_BODY void widenReversedBody (double* a, const float* data, const int* order, size_t half) noexcept
+{
+    for (size_t i = 0; i < half; ++i)
+    {
+        const auto from = 2 * (size_t) order[i];
+        a[2 * i] = (double) data[from];
+        a[2 * i + 1] = (double) data[from + 1];
+    }
+}
+
+QUELVO_KERNEL_BODY void unpackBody (const double* a, float* re, float* im, size_t half) noexcept
+{
+    for (size_t k = 0; k < half; ++k)
+    {
+        re[k] = (float) a[2 * k];
+        im[k] = (float) -a[2 * k + 1];
+    }
+}
+
+QUELVO_KERNEL_BODY void packBody (double* a, const float* re, const float* im, size_t half) noexcept
+{
+    for (size_t k = 0; k < half; ++k)
+    {
+        a[2 * k] = (double) re[k];
+        a[2 * k + 1] = (double) -im[k];
+    }
+}
+
+QUELVO_KERNEL_BODY void narrowBody (float* data, const double* a, size_t n, double scale) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        data[i] = (float) (a[i] * scale);
+}
+
+QUELVO_AVX2_FMA void widenAvx2 (double* a, const float* data, size_t n) noexcept { widenBody (a, data, n); }
+QUELVO_AVX2_FMA void widenReversedAvx2 (double* a, const float* data, const int* order, size_t half) noexcept { widenReversedBody (a, data, order, half); }
+void widenReversedGeneric (double* a, const float* data, const int* order, size_t half) noexcept { widenReversedBody (a, data, order, half); }
+QUELVO_AVX2_FMA void unpackAvx2 (const double* a, float* re, float* im, size_t half) noexcept { unpackBody (a, re, im, half); }
+QUELVO_AVX2_FMA void packAvx2 (double* a, const float* re, const float* im, size_t half) noexcept { packBody (a, re, im, half); }
+QUELVO_AVX2_FMA void narrowAvx2 (float* data, const double* a, size_t n, double scale) noexcept { narrowBody (data, a, n, scale); }
+void widenGeneric (double* a, const float* data, size_t n) noexcept { widenBody (a, data, n); }
+void unpackGeneric (const double* a, float* re, float* im, size_t half) noexcept { unpackBody (a, re, im, half); }
+void packGeneric (double* a, const float* re, const float* im, size_t half) noexcept { packBody (a, re, im, half); }
+void narrowGeneric (float* data, const double* a, size_t n, double scale) noexcept { narrowBody (data, a, n, scale); }
+
+QUELVO_AVX2_FMA void radix4PassAvx2 (int n, int l, double* a, const double* w) noexcept { radix4PassBody (n, l, a, w); }
+
+const bool useAvx2Fma = vector::hasAvx2Fma();
+const auto widen = useAvx2Fma ? widenAvx2 : widenGeneric;
+const auto widenReversed = useAvx2Fma ? widenReversedAvx2 : widenReversedGeneric;
+const auto unpack = useAvx2Fma ? unpackAvx2 : unpackGeneric;
+const auto pack = useAvx2Fma ? packAvx2 : packGeneric;
+const auto narrow = useAvx2Fma ? narrowAvx2 : narrowGeneric;
+
 // The butterfly passes of the complex transform on bit-reversed data. With conjugateOutput
 // the result is conjugated, which with conjugated input gives the transform of the
 // opposite sign.
@@ -223,14 +506,16 @@ QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool
 {
     int l = 2;
 
+    const auto pass = useAvx2Fma ? radix4PassAvx2 : radix4Pass;
+
     if (n > 8)
     {
-        radix4Pass (n, 2, a, w);
+        pass (n, 2, a, w);
         l = 8;
 
         while ((l << 2) < n)
         {
-            radix4Pass (n, l, a, w);
+            pass (n, l, a, w);
             l <<= 2;
         }
     }
@@ -260,7 +545,7 @@ QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool
 }
 
 // Separates the spectrum of the real input from the half-size complex transform.
-QUELVO_VECTOR_CLONES void realForwardStep (int n, double* a, int nc, const double* c)
+void realForwardStep (int n, double* a, int nc, const double* c) noexcept
 {
     const int m = n >> 1;
     const int ks = 2 * nc / m;
@@ -284,7 +569,7 @@ QUELVO_VECTOR_CLONES void realForwardStep (int n, double* a, int nc, const doubl
 }
 
 // The inverse of realForwardStep; it also conjugates the data for the complex pass.
-QUELVO_VECTOR_CLONES void realInverseStep (int n, double* a, int nc, const double* c)
+void realInverseStep (int n, double* a, int nc, const double* c) noexcept
 {
     a[1] = -a[1];
     const int m = n >> 1;
@@ -311,7 +596,7 @@ QUELVO_VECTOR_CLONES void realInverseStep (int n, double* a, int nc, const doubl
 }
 
 // Ooura's rdft: direction +1 forward, -1 inverse (which returns n/2 times the signal).
-void realTransform (int n, int direction, double* a, int* ip, double* w)
+void realTransform (int n, int direction, double* a, int* ip, double* w, bool inputInBitReversedOrder = false)
 {
     int nw = ip[0];
     if (n > (nw << 2))
@@ -331,9 +616,10 @@ void realTransform (int n, int direction, double* a, int* ip, double* w)
     {
         if (n > 4)
         {
-            bitReverse (n, ip + 2, a);
+            if (! inputInBitReversedOrder)
+                bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, false);
-            realForwardStep (n, a, nc, w + nw);
+            (useAvx2Fma && 4 * nc == n ? realForwardStepAvx2 : realForwardStep) (n, a, nc, w + nw);
         }
         else if (n == 4)
         {
@@ -351,7 +637,7 @@ void realTransform (int n, int direction, double* a, int* ip, double* w)
 
         if (n > 4)
         {
-            realInverseStep (n, a, nc, w + nw);
+            (useAvx2Fma && 4 * nc == n ? realInverseStepAvx2 : realInverseStep) (n, a, nc, w + nw);
             bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, true);
         }
@@ -376,6 +662,21 @@ void OouraFFT::setSize (size_t n)
     const int quarter = (int) (n / 4);
     makeTwiddles (quarter, indexTable.data(), trigTable.data());
     makeRealTable (quarter, indexTable.data(), trigTable.data() + quarter);
+
+    // The order the complex pass wants its n / 2 values in: each index with its bits reversed.
+    const auto half = n / 2;
+    int bits = 0;
+    while (((size_t) 1 << bits) < half)
+        ++bits;
+
+    reversedOrder.assign (half, 0);
+    for (size_t i = 0; i < half; ++i)
+    {
+        size_t r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        reversedOrder[i] = (int) r;
+    }
 }
 
 void OouraFFT::forward (const float* data, float* re, float* im)
@@ -383,17 +684,19 @@ void OouraFFT::forward (const float* data, float* re, float* im)
     const auto n = size;
     auto* const a = work.data();
 
-    for (size_t i = 0; i < n; ++i)
-        a[i] = (double) data[i];
-
-    realTransform ((int) n, +1, a, indexTable.data(), trigTable.data());
+    if (n > 4 && reversedOrder.size() == n / 2)
+    {
+        widenReversed (a, data, reversedOrder.data(), n / 2);
+        realTransform ((int) n, +1, a, indexTable.data(), trigTable.data(), true);
+    }
+    else
+    {
+        widen (a, data, n);
+        realTransform ((int) n, +1, a, indexTable.data(), trigTable.data());
+    }
 
     const auto half = n / 2;
-    for (size_t k = 0; k < half; ++k)
-    {
-        re[k] = (float) a[2 * k];
-        im[k] = (float) -a[2 * k + 1];
-    }
+    unpack (a, re, im, half);
 
     re[half] = (float) a[1];
     im[0] = 0.0f;
@@ -406,19 +709,12 @@ void OouraFFT::inverse (float* data, const float* re, const float* im)
     const auto half = n / 2;
     auto* const a = work.data();
 
-    for (size_t k = 0; k < half; ++k)
-    {
-        a[2 * k] = (double) re[k];
-        a[2 * k + 1] = (double) -im[k];
-    }
-
+    pack (a, re, im, half);
     a[1] = (double) re[half];
 
     realTransform ((int) n, -1, a, indexTable.data(), trigTable.data());
 
-    const double scale = 2.0 / (double) n;
-    for (size_t i = 0; i < n; ++i)
-        data[i] = (float) (a[i] * scale);
+    narrow (data, a, n, 2.0 / (double) n);
 }
 
 std::unique_ptr<AudioFFTImpl> createFFT()

@@ -49,6 +49,7 @@ private:
     std::vector<int> indexTable; // bit-reversal work area
     std::vector<double> trigTable; // cosines and sines: complex stage, then real stage
     std::vector<double> work; // the data being transformed, in place
+    std::vector<int> reversedOrder; // where each complex value of the input goes before the complex pass
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OouraFFT)
 };
