@@ -1,4 +1,5 @@
 #include "engine/QuelvoAudioProcessor.h"
+#include "editor/QuelvoProcessorEditor.h"
 #include "editor/widgets/WexelLookAndFeel.h"
 #include "foundation/SettingsKeys.h"
 #include "news/PluginNotifications.h"
@@ -149,6 +150,11 @@ void QuelvoAudioProcessor::loadEmbeddedSounds()
             reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
         }
     }
+}
+
+juce::AudioProcessorEditor* QuelvoAudioProcessor::createEditor()
+{
+    return new QuelvoProcessorEditor (*this);
 }
 
 QuelvoAudioProcessor::~QuelvoAudioProcessor()

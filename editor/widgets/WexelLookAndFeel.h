@@ -96,5 +96,14 @@ inline constexpr juce::uint32 cornerIcon = 0xffd3d3d3;
 inline constexpr juce::uint32 popUpBackdrop = 0x73000000; // dims the window behind a pop-up panel
 inline constexpr juce::uint32 badgeFill = 0xffe74f47;
 inline constexpr juce::uint32 badgeText = 0xfff2f2f2;
+
+// The main window.
+inline constexpr juce::uint32 editorBackground = 0xff2c2c2d;
+inline constexpr juce::uint32 caption = 0xff232526; // captions, the product name and the logo
+inline constexpr juce::uint32 sectionCaption = 0xffa9a395;
+inline constexpr juce::uint32 activeCaption = 0xff000000;
+inline constexpr juce::uint32 topBoxFill = 0xff232323;
+inline constexpr juce::uint32 topBoxBorder = 0xff0a0a0b;
+inline constexpr juce::uint32 topBoxHighlight = 0xff333535; // drawn at alpha 0.7
 } // namespace WexelColours
 } // namespace wexel
