@@ -150,9 +150,9 @@ void QuelvoPluginWindow::applyBrightnessContrast()
 
 void QuelvoPluginWindow::setOpenGLEnabled (bool enabled)
 {
-    if (enabled && ! openGLContext.isAttached())
+    if (enabled && ! isOpenGLAttached())
         openGLContext.attachTo (*getTopLevelComponent());
-    else if (! enabled && openGLContext.isAttached())
+    else if (! enabled && isOpenGLAttached())
         openGLContext.detach();
 }
 

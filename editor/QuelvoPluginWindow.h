@@ -75,7 +75,8 @@ public:
 
     /** Attaches or detaches the OpenGL renderer. */
     void setOpenGLEnabled (bool enabled);
-    bool isOpenGLAttached() const { return openGLContext.isAttached(); }
+    /** True while the renderer is attached (its native context comes once the window shows). */
+    bool isOpenGLAttached() const { return openGLContext.getTargetComponent() != nullptr; }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;

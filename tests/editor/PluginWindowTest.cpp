@@ -4,6 +4,7 @@
 #include "editor/WidgetTestSupport.h"
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SettingsKeys.h"
+#include "support/TestHelpers.h"
 
 #include <thread>
 
@@ -592,4 +593,51 @@ TEST_F (PluginWindowTest, SnapshotsAtThreeScales)
         // The window covers the editor: no pixel of the editor's own fill at the far corner.
         EXPECT_NE (image.getPixelAt (image.getWidth() - 2, image.getHeight() - 2), juce::Colour (0xff2c2c2d));
     }
+}
+
+TEST_F (PluginWindowTest, ClosingWithMenusAndARetintPendingIsSafe)
+{
+    QUELVO_SKIP_WITHOUT_DISPLAY();
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    pumpMessages (50);
+
+    // A knob's context menu and the options menu open, a re-tint running: then the editor goes.
+    auto& knob = window->knob (layout::drive);
+    knob.buildContextMenu();
+    knob.showContextMenu (24);
+    window->showOptionsMenu();
+    processor->brightness = 0.1f;
+    window->applyBrightnessContrast();
+    EXPECT_TRUE (window->loadingOverlay.isVisible());
+    editor.reset();
+    pumpMessages (600); // the re-tint's completion arrives for a window that has gone
+
+    // A new editor on the same processor rebuilds with the re-tinted pictures.
+    editor = std::make_unique<QuelvoProcessorEditor> (*processor);
+    window = editor->getWindow();
+    window->applyBrightnessContrast();
+    for (int i = 0; i < 100 && window->loadingOverlay.isVisible(); ++i)
+        pumpMessages (20);
+    EXPECT_FALSE (window->loadingOverlay.isVisible()); // rebuilt and the overlay gone
+    EXPECT_EQ (window->knobs.size(), 10);
+}
+
+TEST_F (PluginWindowTest, OpenGLOnlyWhenTheSettingSaysSo)
+{
+    EXPECT_FALSE (window->isOpenGLAttached()); // missing reads as off
+
+    GlobalSettings shared;
+    shared.loadSharedSettings();
+    shared.setSharedInt (SettingsKeys::accelerateGui, 1);
+    shared.saveSharedSettings();
+    editor = std::make_unique<QuelvoProcessorEditor> (*processor);
+    EXPECT_TRUE (editor->getWindow()->isOpenGLAttached());
+    editor.reset();
+
+    shared.setSharedInt (SettingsKeys::accelerateGui, 0);
+    shared.saveSharedSettings();
+    editor = std::make_unique<QuelvoProcessorEditor> (*processor);
+    EXPECT_FALSE (editor->getWindow()->isOpenGLAttached());
+    window = editor->getWindow();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quelvo::host
+{
+/** Writes the two settings files of a scratch home as the modules will read them: the news
+    check off, OpenGL on or off, and the editor's scale. */
+void writeScratchSettings (const juce::File& home, bool openGL, double scale);
+
+/** Shows a component on the desktop at (x, y) and runs the message loop for ms milliseconds. */
+void showAndRun (juce::Component& window, int x, int y, int ms);
+
+/** Runs the message loop for ms milliseconds. */
+void runMessages (int ms);
+
+/** What the X server shows in a screen area, read from the root window (so the module's own
+    child window, and OpenGL drawing, are in it). A null image without a display. */
+juce::Image grabScreen (juce::Rectangle<int> area);
+
+/** Opens the editor of a module in a real window at a scale and writes what it shows as a PNG.
+    Returns an error text, empty on success. */
+juce::String screenshot (const juce::File& module, const juce::File& png, double scale, bool openGL);
+} // namespace quelvo::host
