@@ -6,6 +6,7 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SettingsKeys.h"
 #include "foundation/WebAddresses.h"
+#include "news/PluginNotifications.h"
 #include "resources/ResourceNames.h"
 
 namespace layout = WindowLayout;
@@ -81,10 +82,11 @@ QuelvoPluginWindow::QuelvoPluginWindow (QuelvoAudioProcessor& processorToShow, Q
     createControls();
     buildOptionsMenu();
     optionsMenu.setLookAndFeel (processor->lookAndFeel.get());
+    linksMenu.setLookAndFeel (processor->lookAndFeel.get());
 
     startTimer (refreshTimer, processor->refreshIntervalMs);
 
-    for (juce::Component* panel : { (juce::Component*) &aboutWindow, (juce::Component*) &loadingOverlay })
+    for (juce::Component* panel : { (juce::Component*) &aboutWindow, (juce::Component*) &notificationWindow, (juce::Component*) &loadingOverlay })
     {
         addChildComponent (panel);
         panel->setSize (getWidth(), getHeight());
@@ -102,6 +104,7 @@ QuelvoPluginWindow::~QuelvoPluginWindow()
     stopTimer (lockMarkTimer);
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);
+    linksMenu.setLookAndFeel (nullptr);
     tooltipWindow.setLookAndFeel (nullptr);
     presetBrowser.applyLookAndFeel (nullptr);
 
@@ -195,10 +198,12 @@ void QuelvoPluginWindow::createTopBar()
     productNameLabel.setText (processor->getName().toUpperCase(), juce::dontSendNotification);
     productNameLabel.setColour (juce::Label::textColourId, Colour (colours::caption));
 
-    // Sits above the logo and the name; the links menu it opens belongs to the top-bar actions.
+    // Sits above the logo and the name and opens the links menu.
     addAndMakeVisible (logoStrip);
     logoStrip.setBounds (0, 0, productNameLabel.getWidth() + 35, 46);
     logoStrip.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoStrip.onClick = [this]
+    { linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoStrip)); };
 
     addAndMakeVisible (presetPanel);
     presetPanel.setBounds (toRect (layout::presetPanel));
@@ -245,7 +250,19 @@ void QuelvoPluginWindow::createTopBar()
     buttonPanel.repaint();
 
     setUpButton (layout::notificationsIndex);
-    topBarButtons[layout::notificationsIndex].setToggleable (true);
+    auto& notifications = topBarButtons[layout::notificationsIndex];
+    notifications.setToggleable (true);
+    notifications.onClick = [this]
+    { TopBarActions::showNotifications (notificationWindow, notificationBadge, settings, *processor->notifications); };
+
+    // The badge takes the unseen flag only here, when the top bar is built.
+    addAndMakeVisible (notificationBadge);
+    notificationBadge.setInterceptsMouseClicks (false, false);
+    notificationBadge.setBounds (notifications.getX() + 12, notifications.getY() - 3, 11, 16);
+    notificationBadge.number = processor->notifications->hasUnseen() ? 1 : 0;
+    notificationBadge.repaint();
+    notificationWindow.setAnchor (notifications.getX() + 19, notifications.getY() + 3);
+    notificationWindow.resized();
     setUpButton (layout::optionsIndex);
     topBarButtons[layout::optionsIndex].onClick = [this]
     { showOptionsMenu(); };
@@ -261,6 +278,8 @@ void QuelvoPluginWindow::createTopBar()
     bypassButton.setLocked (true);
     bypassButton.setImageScale (2);
     bypassButton.setTitle ("Bypass");
+
+    TopBarActions::fillLinksMenu (linksMenu);
 }
 
 //==============================================================================
@@ -574,6 +593,8 @@ void QuelvoPluginWindow::refresh()
         loadingProgress.progress = juce::jlimit (0.0f, 1.0f, a);
         loadingProgress.repaint();
     }
+
+    topBarButtons[layout::notificationsIndex].setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 }
 
 void QuelvoPluginWindow::updateStateCaptions (bool force)

@@ -6,12 +6,14 @@
 #include "editor/OptionsMenu.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetDialogs.h"
+#include "editor/TopBarActions.h"
 #include "editor/WindowLayout.h"
 #include "editor/widgets/SmallComponents.h"
 #include "editor/widgets/WexelBox.h"
 #include "editor/widgets/WexelButton.h"
 #include "editor/widgets/WexelKnob.h"
 #include "foundation/GlobalSettings.h"
+#include "news/NotificationWindow.h"
 
 #include <array>
 
@@ -97,12 +99,15 @@ public:
 
     //==============================================================================
     AboutWindow aboutWindow;
+    wexel::NotificationWindow notificationWindow;
     juce::ImageComponent backgroundImage;
+    juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
     std::array<juce::Image, 16> iconImages;
     juce::Label productNameLabel;
     std::unique_ptr<juce::Drawable> logoDrawable;
     wexel::WexelTopBox presetPanel, buttonPanel;
+    wexel::WexelTopNotificationAmount notificationBadge;
     wexel::ComboboxSubmenu presetBrowser;
 
     wexel::WexelButton logoStrip;

@@ -250,6 +250,8 @@ TEST_F (PluginWindowTest, EveryChildInItsPlaceAtTwoScales)
     }
 
     EXPECT_EQ (window->productNameLabel.getText(), "QUELVO");
+    EXPECT_EQ (window->notificationWindow.anchor, juce::Point<int> (556, 18));
+    EXPECT_EQ (window->linksMenu.getNumItems(), 6); // the maker's site and five pages
     const char* titles[] = { "Prev Preset", "Next Preset", "Save Preset", "Delete Preset", "Randomizer", "Notifications", "Options" };
     for (size_t i = 0; i < std::size (titles); ++i)
         EXPECT_EQ (window->topBarButtons[i].getTitle(), titles[i]);
