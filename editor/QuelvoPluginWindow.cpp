@@ -521,7 +521,7 @@ float QuelvoPluginWindow::driveIndicatorValue (float drive, float level)
     return h < 0.1f ? 0.0f : (h - 0.1f) * 1.2500001f;
 }
 
-void QuelvoPluginWindow::refresh()
+void QuelvoPluginWindow::updateControlsFromParameters()
 {
     for (auto* k : knobs)
         k->updateFromParameter();
@@ -529,6 +529,11 @@ void QuelvoPluginWindow::refresh()
         s->updateFromParameter();
     for (auto* b : boxes)
         b->updateFromParameter();
+}
+
+void QuelvoPluginWindow::refresh()
+{
+    updateControlsFromParameters();
 
     const auto& display = processor->display;
 
@@ -742,12 +747,7 @@ void QuelvoPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
     if (juce::File::isAbsolutePath (path))
         processor->loadPresetFile (juce::File (path));
 
-    for (auto* k : knobs)
-        k->updateFromParameter();
-    for (auto* s : switches)
-        s->updateFromParameter();
-    for (auto* b : boxes)
-        b->updateFromParameter();
+    updateControlsFromParameters();
 }
 
 void QuelvoPluginWindow::mouseDown (const juce::MouseEvent& e)

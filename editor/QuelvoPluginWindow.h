@@ -51,6 +51,9 @@ public:
     void createTopBar();
     void createControls();
 
+    /** Every control takes its parameter's value, without notifying anyone. */
+    void updateControlsFromParameters();
+
     /** The refresh: controls re-read their parameters, the display parts follow the audio side. */
     void refresh();
 
