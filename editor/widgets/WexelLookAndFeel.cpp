@@ -13,6 +13,18 @@ juce::Typeface::Ptr loadTypeface (const char* data, int size)
     return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
 }
 
+// The two faces, parsed once when first asked for (JUCE's singleton creation is thread-safe)
+// and let go when JUCE shuts down, so nothing of them outlives the library.
+struct EmbeddedTypefaces : juce::DeletedAtShutdown
+{
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr regular = loadTypeface (BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
+    const juce::Typeface::Ptr bold = loadTypeface (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+};
+
 // The corners of a rounded rectangle stay square where the button joins a neighbour.
 juce::Path connectedRoundedRectangle (juce::Button& button, juce::Rectangle<float> r, float corner)
 {
@@ -25,6 +37,8 @@ juce::Path connectedRoundedRectangle (juce::Button& button, juce::Rectangle<floa
     return path;
 }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
 
 WexelLookAndFeel::WexelLookAndFeel()
 {
@@ -75,14 +89,12 @@ WexelLookAndFeel::~WexelLookAndFeel() = default;
 
 juce::Typeface::Ptr WexelLookAndFeel::getRegularTypeface()
 {
-    static const juce::Typeface::Ptr face = loadTypeface (BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
-    return face;
+    return EmbeddedTypefaces::getInstance()->regular;
 }
 
 juce::Typeface::Ptr WexelLookAndFeel::getBoldTypeface()
 {
-    static const juce::Typeface::Ptr face = loadTypeface (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
-    return face;
+    return EmbeddedTypefaces::getInstance()->bold;
 }
 
 juce::Font WexelLookAndFeel::makeFont (float height, bool bold)

@@ -23,10 +23,10 @@ public:
     WexelLookAndFeel();
     ~WexelLookAndFeel() override;
 
-    /** Open Sans Regular, parsed once per process on first use and shared by every instance. */
+    /** Open Sans Regular, parsed once on first use and shared by every instance until JUCE shuts down. */
     static juce::Typeface::Ptr getRegularTypeface();
 
-    /** Open Sans Bold, parsed once per process on first use and shared by every instance. */
+    /** Open Sans Bold, parsed once on first use and shared by every instance until JUCE shuts down. */
     static juce::Typeface::Ptr getBoldTypeface();
 
     /** A font of the given height on one of the embedded faces. */

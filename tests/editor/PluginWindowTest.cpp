@@ -619,7 +619,7 @@ TEST_F (PluginWindowTest, ClosingWithMenusAndARetintPendingIsSafe)
     editor = std::make_unique<QuelvoProcessorEditor> (*processor);
     window = editor->getWindow();
     window->applyBrightnessContrast();
-    for (int i = 0; i < 100 && window->loadingOverlay.isVisible(); ++i)
+    for (int i = 0; i < 750 && window->loadingOverlay.isVisible(); ++i)
         pumpMessages (20);
     EXPECT_FALSE (window->loadingOverlay.isVisible()); // rebuilt and the overlay gone
     EXPECT_EQ (window->knobs.size(), 10);

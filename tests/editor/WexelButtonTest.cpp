@@ -187,8 +187,9 @@ TEST (WexelButton, ActionButtonFlashes)
     EXPECT_TRUE (near (snapshot (parent, "action-pressed").getPixelAt (15, 15), onColour));
 
     action.mouseUp (mouseAt (action, { 3, 3 }));
-    pumpMessages (30);
-    EXPECT_TRUE (action.getToggleState()); // still pressed shortly after the release
+    EXPECT_TRUE (action.getToggleState()); // still pressed after the release, for 80 ms
+    EXPECT_TRUE (action.isTimerRunning());
+    EXPECT_EQ (action.getTimerInterval(), 80);
     pumpMessages (200);
     EXPECT_FALSE (action.getToggleState());
     EXPECT_EQ (window.clicks, 1);

@@ -292,7 +292,7 @@ TEST (WexelKnob, WheelStepsWholeChoicesAndWraps)
 
 TEST (WexelKnob, WheelOnAChoiceOfOneNeverDividesByZero)
 {
-    WidgetProcessor p;
+    WidgetProcessor p (true);
     KnobFixture f (p.single);
     f.knob.setValue (0.0, juce::dontSendNotification);
 

@@ -25,11 +25,14 @@ namespace quelvo::test
 class WidgetProcessor : public juce::AudioProcessor
 {
 public:
-    WidgetProcessor()
+    /** A choice of one (range 0..0, which JUCE's range checks assert on in debug builds) only
+        when asked for. */
+    explicit WidgetProcessor (bool withChoiceOfOne = false)
     {
         addParameter (level = new wexel::WexelParameterFloat ({ "Level", 1 }, 0.25f, nullptr, ParameterStyle::percent, 0.0f, 1.0f));
         addParameter (pitch = new wexel::WexelParameterChoice ({ "Pitch", 1 }, 0.5f, nullptr, { "Low", "Normal", "High" }));
-        addParameter (single = new wexel::WexelParameterChoice ({ "Single", 1 }, 0.0f, nullptr, { "Only" }));
+        if (withChoiceOfOne)
+            addParameter (single = new wexel::WexelParameterChoice ({ "Single", 1 }, 0.0f, nullptr, { "Only" }));
         addParameter (toggle = new wexel::WexelParameterBool ({ "Toggle", 1 }, false, nullptr, { "Off", "On" }));
     }
 

@@ -106,7 +106,7 @@ TEST_P (EditorHostTest, OpensResizesAndClosesWhileAudioRuns)
         const int width = round % 2 == 0 ? 950 : 474;
         editor->setSize (width, (int) std::lround (width * 680.0 / 633.0));
         runMessages (40);
-        editor.reset();
+        closeEditor (editor);
     }
     EXPECT_GT (audio->blocks.load(), 20);
     audio.reset(); // the audio thread stops before the host releases the plug-in
@@ -136,9 +136,9 @@ TEST_P (EditorHostTest, TwoInstancesWithEditorsAtOnce)
     EXPECT_LT (shotA.getPixelAt (350, 25).getBrightness(), 0.3f);
     EXPECT_LT (shotB.getPixelAt (350, 25).getBrightness(), 0.3f);
 
-    a.reset(); // closing one leaves the other working
+    closeEditor (a); // closing one leaves the other working
     runMessages (100);
-    b.reset();
+    closeEditor (b);
     audioA.reset();
     audioB.reset();
     first.instance->releaseResources();
@@ -165,8 +165,7 @@ TEST_P (EditorHostTest, OpenGLOnAndOff)
         const auto wood = shot.getPixelAt (200, 260);
         EXPECT_GT (wood.getRed(), wood.getBlue()) << (openGL ? "OpenGL " : "software ") << wood.toString();
 
-        editor.reset();
-        runMessages (50);
+        closeEditor (editor);
         audio.reset();
         loaded.instance->releaseResources();
     }

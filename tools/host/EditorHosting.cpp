@@ -28,6 +28,18 @@ void runMessages (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    if (editor == nullptr)
+        return;
+
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    runMessages (100);
+    editor.reset();
+    runMessages (20);
+}
+
 void showAndRun (juce::Component& window, int x, int y, int ms)
 {
     window.setTopLeftPosition (x, y);
@@ -99,7 +111,7 @@ juce::String screenshot (const juce::File& module, const juce::File& png, double
                 juce::FileOutputStream out (png);
                 if (! shot.isValid() || ! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (shot, out))
                     error = "could not write " + png.getFullPathName();
-                editor.reset();
+                closeEditor (editor);
             }
             plugin.releaseResources();
         }

@@ -11,6 +11,12 @@ void writeScratchSettings (const juce::File& home, bool openGL, double scale);
 /** Shows a component on the desktop at (x, y) and runs the message loop for ms milliseconds. */
 void showAndRun (juce::Component& window, int x, int y, int ms);
 
+/** Takes a host-side editor off the desktop and lets the events of its embedded window settle
+    before deleting it. JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the embedded
+    window with a posted call that holds a plain pointer to itself, so deleting it while such a
+    call is queued would leave the call to run on freed memory. */
+void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor);
+
 /** Runs the message loop for ms milliseconds. */
 void runMessages (int ms);
 
