@@ -94,6 +94,19 @@ struct ClapPluginInstance::Impl
     std::atomic<bool> callbackRequested { false }, flushRequested { false };
     std::function<void (int, int)> onResizeRequest;
 
+    /** The host's event loop serves the plug-in's main-thread requests whenever it runs. */
+    struct MainThreadPump : public juce::Timer
+    {
+        explicit MainThreadPump (ClapPluginInstance& o)
+            : owner (o)
+        {
+        }
+        void timerCallback() override { owner.dispatchMainThread(); }
+        ClapPluginInstance& owner;
+    };
+
+    std::unique_ptr<MainThreadPump> pump;
+
     bool active = false, processingStarted = false;
     int inputChannels = 2, outputChannels = 2, maxFrames = 0;
     double sampleRate = 44100.0;
@@ -610,10 +623,15 @@ ClapPluginInstance::ClapPluginInstance (std::unique_ptr<Impl> implToUse)
 
     for (int p = 0; p < (int) impl->infos.size(); ++p)
         addHostedParameter (std::make_unique<ClapParameter> (*impl, p));
+
+    impl->pump = std::make_unique<Impl::MainThreadPump> (*this);
+    impl->pump->startTimer (5);
 }
 
 ClapPluginInstance::~ClapPluginInstance()
 {
+    impl->pump = nullptr;
+
     // The editor holds the plug-in's GUI, which goes before the plug-in.
     if (auto* editor = getActiveEditor())
         delete editor;

@@ -76,7 +76,8 @@ public:
     std::vector<ReceivedEvent> takeReceivedEvents();
 
     /** Runs what the plug-in asked of the host's main thread: its callback, due timers and
-        readable file descriptors, and a parameter flush while it is not active. */
+        readable file descriptors, and a parameter flush while it is not active. The host's own
+        message loop calls it every few milliseconds; a test without a running loop calls it. */
     void dispatchMainThread();
 
     /** The plug-in's own ABI object and its extensions, for checks no JUCE call reaches. */

@@ -1,4 +1,4 @@
-// The editor of the built VST3 and VST2 modules in real windows, as a host opens it.
+// The editor of the built VST3, VST2 and CLAP modules in real windows, as a host opens it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,7 +72,7 @@ protected:
 
     LoadedPlugin load()
     {
-        auto loaded = loadPlugin (GetParam() == ModuleFormat::vst3 ? modulePaths().vst3 : modulePaths().vst2, GetParam());
+        auto loaded = loadPlugin (moduleFor (GetParam()), GetParam());
         if (loaded.instance != nullptr)
         {
             loaded.instance->enableAllBuses();
@@ -83,10 +83,7 @@ protected:
     }
 };
 
-std::string formatName (const testing::TestParamInfo<ModuleFormat>& info)
-{
-    return info.param == ModuleFormat::vst3 ? "VST3" : "VST2";
-}
+std::string formatName (const testing::TestParamInfo<ModuleFormat>& info) { return formatLabel (info.param); }
 
 TEST_P (EditorHostTest, OpensResizesAndClosesWhileAudioRuns)
 {
@@ -171,5 +168,5 @@ TEST_P (EditorHostTest, OpenGLOnAndOff)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, EditorHostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2), formatName);
+INSTANTIATE_TEST_SUITE_P (Modules, EditorHostTest, testing::Values (ModuleFormat::vst3, ModuleFormat::vst2, ModuleFormat::clap), formatName);
 } // namespace

@@ -38,21 +38,6 @@ namespace
 {
 using namespace quelvo::host;
 
-juce::File moduleFor (ModuleFormat format)
-{
-    switch (format)
-    {
-        case ModuleFormat::vst3:
-            return modulePaths().vst3;
-        case ModuleFormat::vst2:
-            return modulePaths().vst2;
-        case ModuleFormat::clap:
-            return modulePaths().clap;
-    }
-
-    return {};
-}
-
 class HostTest : public testing::TestWithParam<ModuleFormat>
 {
 protected:
@@ -67,11 +52,7 @@ protected:
     LoadedPlugin loaded;
 };
 
-std::string formatName (const testing::TestParamInfo<ModuleFormat>& info)
-{
-    return info.param == ModuleFormat::vst3 ? "VST3" : info.param == ModuleFormat::vst2 ? "VST2"
-                                                                                        : "CLAP";
-}
+std::string formatName (const testing::TestParamInfo<ModuleFormat>& info) { return formatLabel (info.param); }
 
 TEST_P (HostTest, ReportsItsIdentity)
 {

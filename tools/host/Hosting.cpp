@@ -231,4 +231,25 @@ ModulePaths& modulePaths()
     static ModulePaths paths;
     return paths;
 }
+
+juce::File moduleFor (ModuleFormat format)
+{
+    switch (format)
+    {
+        case ModuleFormat::vst3:
+            return modulePaths().vst3;
+        case ModuleFormat::vst2:
+            return modulePaths().vst2;
+        case ModuleFormat::clap:
+            return modulePaths().clap;
+    }
+
+    return {};
+}
+
+const char* formatLabel (ModuleFormat format)
+{
+    return format == ModuleFormat::vst3 ? "VST3" : format == ModuleFormat::vst2 ? "VST2"
+                                                                                : "CLAP";
+}
 } // namespace quelvo::host

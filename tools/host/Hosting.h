@@ -63,4 +63,10 @@ struct ModulePaths
 };
 
 ModulePaths& modulePaths();
+
+/** The built module of a format, as the test command line gives it. */
+juce::File moduleFor (ModuleFormat format);
+
+/** The format's usual name: "VST3", "VST2" or "CLAP". */
+const char* formatLabel (ModuleFormat format);
 } // namespace quelvo::host
