@@ -203,7 +203,7 @@ void QuelvoPluginWindow::createTopBar()
     logoStrip.setBounds (0, 0, productNameLabel.getWidth() + 35, 46);
     logoStrip.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoStrip.onClick = [this]
-    { linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoStrip)); };
+    { linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&logoStrip).withStandardItemHeight (24)); };
 
     addAndMakeVisible (presetPanel);
     presetPanel.setBounds (toRect (layout::presetPanel));
@@ -243,6 +243,8 @@ void QuelvoPluginWindow::createTopBar()
     { presetDialogs.savePreset(); };
     topBarButtons[layout::deleteIndex].onClick = [this]
     { presetDialogs.deletePreset(); };
+    topBarButtons[layout::randomIndex].onClick = [this]
+    { TopBarActions::randomiseControls (knobs, switches, random); };
 
     addAndMakeVisible (buttonPanel);
     buttonPanel.setBounds (toRect (layout::buttonPanel));
