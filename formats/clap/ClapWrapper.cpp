@@ -999,6 +999,10 @@ std::int32_t Instance::process (const clap::Process& p)
                 juce::FloatVectorOperations::copy (output->data32[ch] + chunkStart, scratch.getReadPointer (ch), frames);
     }
 
+    // No output channel is held constant over the block, whatever the host left in the mask.
+    for (std::uint32_t b = 0; p.audioOutputs != nullptr && b < p.audioOutputsCount; ++b)
+        p.audioOutputs[b].constantMask = 0;
+
     // Channels past the layout are silent.
     if (output != nullptr && output->data32 != nullptr)
         for (int ch = outputChannels; ch < (int) output->channelCount; ++ch)

@@ -349,13 +349,15 @@ TEST (ClapWrapper, ProcessesABlockLongerThanItWasActivatedForInPieces)
 
     float* inputs[] = { input.getWritePointer (0), input.getWritePointer (1) };
     float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
-    clap::AudioBuffer inBuffer { inputs, nullptr, 2, 0, 0 }, outBuffer { outputs, nullptr, 2, 0, 0 };
+    clap::AudioBuffer inBuffer { inputs, nullptr, 2, 0, 0 }, outBuffer { outputs, nullptr, 2, 0, ~0ull };
     auto process = processCall (length, inBuffer, outBuffer, &in, host.out);
     EXPECT_EQ (fixture.plugin->process (fixture.plugin, &process), (std::int32_t) clap::processContinue);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
             ASSERT_NE (output.getSample (ch, i), 123.0f) << "sample " << i << " never written";
+
+    EXPECT_EQ (outBuffer.constantMask, 0u) << "the host's mask left standing";
 
     EXPECT_GT (output.getMagnitude (0, muteAt - 100, 100), 1.0e-3f);
     EXPECT_LT (output.getMagnitude (muteAt + 441 + 2, length - muteAt - 443), 1.0e-7f);
