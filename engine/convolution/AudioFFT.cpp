@@ -234,19 +234,6 @@ QUELVO_KERNEL_BODY void store4 (double* p, Double4 v) noexcept
     __builtin_memcpy (p, &v, sizeof (v));
 }
 
-QUELVO_KERNEL_BODY Double4 loadPairs (const double* p, const double* q) noexcept
-{
-    return Double4 { p[0], p[1], q[0], q[1] };
-}
-
-QUELVO_KERNEL_BODY void storePairs (double* p, double* q, Double4 v) noexcept
-{
-    p[0] = v[0];
-    p[1] = v[1];
-    q[0] = v[2];
-    q[1] = v[3];
-}
-
 // i x (re, im) = (-im, re), for both complex values.
 QUELVO_KERNEL_BODY Double4 timesI (Double4 v) noexcept
 {
@@ -303,16 +290,35 @@ QUELVO_KERNEL_BODY void vectorGroup (double* a, int first, int l, const Twiddles
     }
 }
 
-// Groups of one butterfly (span 2): the butterflies at j and k with their own twiddles.
-QUELVO_KERNEL_BODY void vectorPair (double* a, int j, int k, const Twiddles4& t) noexcept
+QUELVO_KERNEL_BODY Double4 lowHalves (Double4 a, Double4 b) noexcept
 {
-    auto x0 = loadPairs (a + j, a + k), x1 = loadPairs (a + j + 2, a + k + 2);
-    auto x2 = loadPairs (a + j + 4, a + k + 4), x3 = loadPairs (a + j + 6, a + k + 6);
+#if defined(__clang__)
+    return __builtin_shufflevector (a, b, 0, 1, 4, 5);
+#else
+    return __builtin_shuffle (a, b, Long4 { 0, 1, 4, 5 });
+#endif
+}
+
+QUELVO_KERNEL_BODY Double4 highHalves (Double4 a, Double4 b) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (a, b, 2, 3, 6, 7);
+#else
+    return __builtin_shuffle (a, b, Long4 { 2, 3, 6, 7 });
+#endif
+}
+
+// Groups of one butterfly (span 2) come in neighbours, j and j + 8, that fill sixteen doubles:
+// the two butterflies side by side, each with its own twiddles.
+QUELVO_KERNEL_BODY void vectorPair (double* a, int j, const Twiddles4& t) noexcept
+{
+    const auto v0 = load4 (a + j), v1 = load4 (a + j + 4), v2 = load4 (a + j + 8), v3 = load4 (a + j + 12);
+    auto x0 = lowHalves (v0, v2), x1 = highHalves (v0, v2), x2 = lowHalves (v1, v3), x3 = highHalves (v1, v3);
     butterfly4 (x0, x1, x2, x3, t);
-    storePairs (a + j, a + k, x0);
-    storePairs (a + j + 2, a + k + 2, x1);
-    storePairs (a + j + 4, a + k + 4, x2);
-    storePairs (a + j + 6, a + k + 6, x3);
+    store4 (a + j, lowHalves (x0, x1));
+    store4 (a + j + 4, lowHalves (x2, x3));
+    store4 (a + j + 8, highHalves (x0, x1));
+    store4 (a + j + 12, highHalves (x2, x3));
 }
 
 QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w) noexcept
@@ -330,7 +336,7 @@ QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w
         }
         else
         {
-            vectorPair (a, at, at + m, twiddlesOf (t, u));
+            vectorPair (a, at, twiddlesOf (t, u)); // m is 8 here
         }
     };
 

@@ -573,7 +573,7 @@ void ConvolverEngine::setParameters (const RenderSettings& requested, bool force
 
         // The response in place was made from exactly these settings and nothing is pending.
         const auto alreadyRendered = isLoaded && unchanged && renderedFromSettings && sameRender (renderedSettings, s)
-                                     && renderedTailSize == currentTailBlockSize()
+                                     && renderedTailSize == juce::jmax (tailBlockSizeSetting.load(), 2 * renderedHeadSize)
                                      && restartCountdown.load() == noRestart && state.load() == steady;
 
         if (isLoaded && unchanged && (! force || alreadyRendered))
@@ -631,6 +631,7 @@ void ConvolverEngine::noteRendered (const RenderSettings& requested, juce::uint3
     renderedSettings = requested;
     renderedFromSettings = fromSettings;
     renderedTailSize = tailBlockSize;
+    renderedHeadSize = headBlockSize;
 
     // A load that rendered with the latest settings makes a re-render armed before it needless.
     if (fromSettings && generation == settingsGeneration && sameRender (requested, settings))

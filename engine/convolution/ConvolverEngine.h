@@ -224,6 +224,7 @@ private:
     RenderSettings renderedSettings;
     bool renderedFromSettings = false;
     int renderedTailSize = 0;
+    int renderedHeadSize = 0;
 
     std::atomic<int> timerTicks { 0 };
     double irSeconds = 42.42;
