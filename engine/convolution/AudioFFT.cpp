@@ -234,17 +234,23 @@ QUELVO_KERNEL_BODY void store4 (double* p, Double4 v) noexcept
     __builtin_memcpy (p, &v, sizeof (v));
 }
 
+// (re, im) to (im, re), for both complex values.
+QUELVO_KERNEL_BODY Double4 swapParts (Double4 v) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (v, v, 1, 0, 3, 2);
+#else
+    return __builtin_shuffle (v, Long4 { 1, 0, 3, 2 });
+#endif
+}
+
 // i x (re, im) = (-im, re), for both complex values.
 QUELVO_KERNEL_BODY Double4 timesI (Double4 v) noexcept
 {
-#if defined(__clang__)
-    const auto swapped = __builtin_shufflevector (v, v, 1, 0, 3, 2);
-#else
-    const auto swapped = __builtin_shuffle (v, Long4 { 1, 0, 3, 2 });
-#endif
-    return swapped * Double4 { -1.0, 1.0, -1.0, 1.0 };
+    return swapParts (v) * Double4 { -1.0, 1.0, -1.0, 1.0 };
 }
 
+// Twiddles as the multiply wants them: the imaginary parts carry the sign of i's real part.
 struct Twiddles4
 {
     Double4 w1r, w1i, w2r, w2i, w3r, w3i;
@@ -254,17 +260,18 @@ QUELVO_KERNEL_BODY Twiddles4 twiddlesOf (const Twiddles& a, const Twiddles& b) n
 {
     Twiddles4 t;
     t.w1r = Double4 { a.w1r, a.w1r, b.w1r, b.w1r };
-    t.w1i = Double4 { a.w1i, a.w1i, b.w1i, b.w1i };
+    t.w1i = Double4 { -a.w1i, a.w1i, -b.w1i, b.w1i };
     t.w2r = Double4 { a.w2r, a.w2r, b.w2r, b.w2r };
-    t.w2i = Double4 { a.w2i, a.w2i, b.w2i, b.w2i };
+    t.w2i = Double4 { -a.w2i, a.w2i, -b.w2i, b.w2i };
     t.w3r = Double4 { a.w3r, a.w3r, b.w3r, b.w3r };
-    t.w3i = Double4 { a.w3i, a.w3i, b.w3i, b.w3i };
+    t.w3i = Double4 { -a.w3i, a.w3i, -b.w3i, b.w3i };
     return t;
 }
 
-QUELVO_KERNEL_BODY Double4 rotate (Double4 y, Double4 wr, Double4 wi) noexcept
+// w x y for both complex values, with w's imaginary parts signed as in Twiddles4.
+QUELVO_KERNEL_BODY Double4 rotate (Double4 y, Double4 wr, Double4 signedWi) noexcept
 {
-    return wr * y + wi * timesI (y);
+    return wr * y + signedWi * swapParts (y);
 }
 
 QUELVO_KERNEL_BODY void butterfly4 (Double4& x0, Double4& x1, Double4& x2, Double4& x3, const Twiddles4& t) noexcept
@@ -392,13 +399,13 @@ QUELVO_KERNEL_BODY void realStepBody (int n, double* a, int nc, const double* c)
 
         if constexpr (forward)
         {
-            const auto y = rotate (x, wr, wi);
+            const auto y = rotate (x, wr, wi * alternate);
             store4 (a + j, front - y);
             store4 (a + k - 2, swapHalves (back - y * alternate));
         }
         else
         {
-            const auto y = rotate (x, wr, -wi);
+            const auto y = rotate (x, wr, -wi * alternate);
             store4 (a + j, y * alternate - front * alternate);
             store4 (a + k - 2, swapHalves (y - back * alternate));
         }

@@ -148,7 +148,7 @@ QUELVO_KERNEL_BODY void sumBins (const PartitionSum& s, int bin) noexcept
 {
     constexpr int vectors = lanes / 8;
     const auto stride = (size_t) s.stride;
-    Float8 re[vectors], im[vectors];
+    Float8 re[(size_t) vectors], im[(size_t) vectors];
 
     for (int v = 0; v < vectors; ++v)
     {

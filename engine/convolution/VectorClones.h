@@ -38,6 +38,12 @@ inline bool hasAvx2Fma() noexcept { return false; }
 } // namespace wexel::vector
 #endif
 
+// The vector helpers are inlined into both builds of each kernel; what GCC says about passing
+// them by value between functions built for different targets does not apply.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace wexel::vector
 {
 /** Eight floats as one value; the generic build lowers each operation to what the target has. */
