@@ -643,3 +643,23 @@ TEST_F (PluginWindowTest, OpenGLOnlyWhenTheSettingSaysSo)
     EXPECT_FALSE (editor->getWindow()->isOpenGLAttached());
     window = editor->getWindow();
 }
+
+TEST_F (PluginWindowTest, AChosenPresetLoadsAndShowsAtOnce)
+{
+    const auto file = processor->globalSettings.getPresetsFolder().getChildFile ("Window Test.qvp");
+    file.getParentDirectory().createDirectory();
+    param ("Drive").setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (processor->savePresetFile (file).isEmpty());
+    param ("Drive").setValueNotifyingHost (0.1f);
+    window->refresh();
+
+    // A message from a convolver engine changes nothing.
+    window->changeListenerCallback (&processor->engines[0]);
+    EXPECT_NEAR (param ("Drive").getValue(), 0.1f, 1.0e-6);
+
+    window->presetBrowser.setCurrentName (file.getFullPathName(), false, false);
+    window->changeListenerCallback (&window->presetBrowser);
+    EXPECT_NEAR (param ("Drive").getValue(), 0.9f, 1.0e-6);
+    EXPECT_NEAR (window->knob (layout::drive).getValue(), 0.9, 1.0e-3); // before any refresh
+    file.deleteFile();
+}
