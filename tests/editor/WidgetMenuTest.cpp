@@ -37,6 +37,18 @@ juce::StringArray describe (const juce::PopupMenu& menu, const juce::String& ind
     return lines;
 }
 
+/** Runs the message loop until the box's stepping window and any pending step are over (the
+    timers may run late on a busy machine). */
+void settle (wexel::WexelBox& box)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        pumpMessages (10);
+        if (! box.isTimerRunning (wexel::WexelBox::stepWindowTimer) && ! box.isTimerRunning (wexel::WexelBox::pendingStepTimer))
+            return;
+    }
+}
+
 juce::StringArray lines (std::initializer_list<const char*> l)
 {
     juce::StringArray a;
@@ -286,29 +298,29 @@ TEST (WexelBox, StepsWrapAndBurstsMoveOne)
 
     box.showNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
-    pumpMessages (150);
+    settle (box);
     box.showNext(); // wraps to the first
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
-    pumpMessages (150);
+    settle (box);
     box.showPrevious(); // and back round to the last
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
-    pumpMessages (150);
+    settle (box);
 
     // A burst: the first click selects at once, the rest only move the pending choice.
     box.showNext();
     box.showNext();
     box.showNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
-    pumpMessages (300);
+    settle (box);
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
     // The last item is skipped when asked.
     box.skipLastItem = true;
-    pumpMessages (150);
+    settle (box);
     box.setSelectedItemIndex (1, juce::dontSendNotification);
     box.showNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
-    pumpMessages (150);
+    settle (box);
     box.showPrevious();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 }
@@ -324,15 +336,15 @@ TEST (WexelBox, ZonesAndRefresh)
 
     box.mouseDown (mouseAt (box, { 30, 10 }));
     EXPECT_EQ (box.getSelectedItemIndex(), 0); // left half: previous
-    pumpMessages (150);
+    settle (box);
     box.mouseDown (mouseAt (box, { 70, 10 }));
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
-    pumpMessages (150);
+    settle (box);
 
     box.fiveZoneMode = true;
     box.mouseDown (mouseAt (box, { 85, 10 }));
     EXPECT_EQ (box.getSelectedItemIndex(), 2); // right fifth: next
-    pumpMessages (150);
+    settle (box);
     box.mouseDown (mouseAt (box, { 20, 10 }));
     EXPECT_EQ (box.getSelectedItemIndex(), 1); // left fifth: previous
 
@@ -340,7 +352,8 @@ TEST (WexelBox, ZonesAndRefresh)
     p.pitch->setValueNotifyingHost (0.0f);
     box.updateFromParameter();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
-    pumpMessages (1100);
+    for (int i = 0; i < 300 && box.isTimerRunning (wexel::WexelBox::userTimer); ++i)
+        pumpMessages (10);
     box.updateFromParameter();
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
 }
