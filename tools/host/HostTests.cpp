@@ -217,6 +217,20 @@ TEST_P (HostTest, TailThreadsRunBelowARealTimeAudioThreadOrAtTheHighestNormalPri
     for (int i = 0; i < 100 && tailThreads().empty(); ++i)
         ASSERT_TRUE (processOnAudioThread (plugin(), 0));
     ASSERT_TRUE (processOnAudioThread (plugin(), 0));
+
+    // A thread that has just started may not have looked yet: each looks at its start and then
+    // at least every quarter of a second.
+    const auto allAlike = []
+    {
+        const auto found = tailThreads();
+        for (const auto& t : found)
+            if (t.policy != found.front().policy || t.nice != found.front().nice)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 40 && ! allAlike(); ++i)
+        juce::Thread::sleep (50);
+
     auto threads = tailThreads();
     ASSERT_FALSE (threads.empty());
     const auto normalNice = threads.front().nice;
