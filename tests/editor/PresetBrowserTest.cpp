@@ -399,7 +399,7 @@ TEST_F (PresetBrowser, AClickShowsTheBuiltMenu)
     browser->setCurrentName ("Init", false, false);
 
     juce::Component window;
-    window.setBounds (100, 100, 400, 200);
+    window.setBounds (100, quelvo::test::belowHostWindows, 400, 200);
     window.addAndMakeVisible (*browser);
     browser->setBounds (10, 12, 180, 25);
     window.addToDesktop (0);

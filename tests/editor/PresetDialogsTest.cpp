@@ -49,7 +49,7 @@ protected:
         quelvo::test::wipeMakerFolder();
         processor = std::make_unique<QuelvoAudioProcessor>();
         presets = GlobalSettings().getPresetsFolder();
-        owner.setBounds (0, 0, 633, 680);
+        owner.setBounds (0, quelvo::test::belowHostWindows, 633, 680);
         owner.addAndMakeVisible (browser);
         owner.addToDesktop (0);
         owner.setVisible (true);

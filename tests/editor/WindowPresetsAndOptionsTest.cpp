@@ -23,6 +23,7 @@ protected:
         processor = std::make_unique<QuelvoAudioProcessor>();
         processor->guiScale = 1.0;
         editor = std::make_unique<QuelvoProcessorEditor> (*processor);
+        editor->setTopLeftPosition (0, quelvo::test::belowHostWindows);
         editor->addToDesktop (0);
         editor->setVisible (true);
         window = editor->getWindow();
@@ -143,6 +144,20 @@ TEST_F (WindowPresetsAndOptions, LeftHandedReachesEveryControl)
 
     for (auto* button : window->switches)
         EXPECT_EQ (button->leftHanded, ! before);
+}
+
+TEST_F (WindowPresetsAndOptions, TheAcceleratedItemAttachesAndDetachesOpenGL)
+{
+    ASSERT_FALSE (window->isOpenGLAttached());
+
+    chooseOption ({ OptionsMenu::acceleratedItem });
+    EXPECT_TRUE (window->isOpenGLAttached());
+    EXPECT_TRUE (processor->accelerateGui);
+    runMessageLoopFor (100);
+
+    chooseOption ({ OptionsMenu::acceleratedItem });
+    EXPECT_FALSE (window->isOpenGLAttached());
+    EXPECT_FALSE (processor->accelerateGui);
 }
 
 TEST_F (WindowPresetsAndOptions, BrightnessShowsTheOverlayUntilThePicturesAreReTinted)

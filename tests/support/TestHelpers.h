@@ -20,6 +20,10 @@ bool hasDisplay();
 /** Removes the maker's data folder so a test starts as on a new machine. */
 void wipeMakerFolder();
 
+/** Where tests put the windows they show: ctest runs every test on one X display, and the host
+    test reads the screen where it shows the editors, in the top 680 rows. */
+inline constexpr int belowHostWindows = 720;
+
 /** Runs the message loop for a while: timers, asynchronous calls and modal callbacks are
     delivered. */
 void runMessageLoopFor (int milliseconds);
