@@ -137,6 +137,14 @@ TEST_F (WindowPresetsAndOptions, LeftHandedReachesEveryControl)
     ASSERT_FALSE (window->switches.isEmpty());
     const auto before = processor->leftHandedMouse;
 
+    // Locked controls change too: lock every other one first.
+    for (int i = 0; i < window->knobs.size(); i += 2)
+        window->knobs[i]->setLocked (true);
+
+    for (int i = 0; i < window->switches.size(); i += 2)
+        window->switches[i]->setLocked (true);
+
+    ASSERT_TRUE (window->knobs[0]->locked);
     chooseOption ({ OptionsMenu::leftHandedItem });
 
     for (auto* knob : window->knobs)
