@@ -11,6 +11,11 @@ function(quelvo_make_vst2_sdk dir)
     # JUCE allocates arrangements with room for eight speakers.
     string(REPLACE "  t_fstSpeakerProperties speakers[];" "  t_fstSpeakerProperties speakers[8];" fst "${fst}")
 
+    # FST marks the names it has not traced to a source with #warning lines and deprecations, as
+    # notes to its own developers; the copy here drops the notes, so that the project's sources
+    # that include it build with warnings as errors.
+    string(REGEX REPLACE "\n# *warning [^\n]*" "\n" fst "${fst}")
+
     foreach(needle "char _reserved[48];" "speakers[8];")
         string(FIND "${fst}" "${needle}" found)
         if(found EQUAL -1)
@@ -23,7 +28,7 @@ function(quelvo_make_vst2_sdk dir)
     file(WRITE "${out}/fst.h.in" "${fst}")
     configure_file("${out}/fst.h.in" "${out}/fst.h" COPYONLY)
     foreach(name aeffect.h aeffectx.h)
-        file(WRITE "${out}/${name}.in" "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
+        file(WRITE "${out}/${name}.in" "#pragma once\n#define FST2VST 1\n#define FST_DONT_DEPRECATE_UNKNOWN 1\n#include \"fst.h\"\n")
         configure_file("${out}/${name}.in" "${out}/${name}" COPYONLY)
     endforeach()
     configure_file("${CMAKE_SOURCE_DIR}/formats/vst2/vstfxstore.h" "${out}/vstfxstore.h" COPYONLY)

@@ -11,6 +11,16 @@ namespace
 {
 constexpr const char* presetsSubPath = "/Presets/";
 
+/** The tree that a parsed settings text gives: its root with the attributes in order, or an
+    empty root when the text was refused. */
+std::unique_ptr<juce::XmlElement> settingsTree (std::unique_ptr<juce::XmlElement> parsed, const juce::String& rootName)
+{
+    if (parsed == nullptr)
+        parsed = std::make_unique<juce::XmlElement> (rootName);
+
+    return copyWithSortedAttributes (*parsed);
+}
+
 /** A folder the store may use: an absolute path that names an existing folder. */
 bool isUsableFolder (const juce::File& folder)
 {
@@ -54,10 +64,7 @@ std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, co
         }
     }
 
-    if (tree == nullptr)
-        tree = std::make_unique<juce::XmlElement> (rootName);
-
-    return copyWithSortedAttributes (*tree);
+    return settingsTree (std::move (tree), rootName);
 }
 
 bool writeSettingsFile (const juce::XmlElement& tree, const juce::String& path, bool mayWrite)
@@ -179,15 +186,33 @@ juce::String GlobalSettings::getNewsFile() const
     return below (getNewsFolder(), "/" + productName + ".qvn").getFullPathName();
 }
 
+juce::String GlobalSettings::sharedRootName() const { return makerName.toUpperCase() + "_GLOBAL_SETTINGS"; }
+juce::String GlobalSettings::pluginRootName() const { return productName + "_GLOBAL_SETTINGS"; }
+
 juce::XmlElement* GlobalSettings::loadSharedSettings()
 {
-    sharedSettings = loadSettingsFile (getSharedSettingsFile(), makerName.toUpperCase() + "_GLOBAL_SETTINGS", sharedFileWritable);
+    sharedSettings = loadSettingsFile (getSharedSettingsFile(), sharedRootName(), sharedFileWritable);
     return sharedSettings.get();
 }
 
 juce::XmlElement* GlobalSettings::loadPluginSettings()
 {
-    pluginSettings = loadSettingsFile (getPluginSettingsFile(), productName + "_GLOBAL_SETTINGS", pluginFileWritable);
+    pluginSettings = loadSettingsFile (getPluginSettingsFile(), pluginRootName(), pluginFileWritable);
+    return pluginSettings.get();
+}
+
+juce::XmlElement* GlobalSettings::loadSharedSettingsFrom (const void* data, size_t numBytes)
+{
+    // A tree that came from memory is never saved over the file.
+    sharedFileWritable = false;
+    sharedSettings = settingsTree (wexel::parseXml (data, numBytes), sharedRootName());
+    return sharedSettings.get();
+}
+
+juce::XmlElement* GlobalSettings::loadPluginSettingsFrom (const void* data, size_t numBytes)
+{
+    pluginFileWritable = false;
+    pluginSettings = settingsTree (wexel::parseXml (data, numBytes), pluginRootName());
     return pluginSettings.get();
 }
 

@@ -46,6 +46,11 @@ public:
     juce::XmlElement* loadSharedSettings();
     juce::XmlElement* loadPluginSettings();
 
+    /** Takes a tree from a settings text held in memory, as the loads above take it from the
+        file's text; nothing on disk is read or written. */
+    juce::XmlElement* loadSharedSettingsFrom (const void* data, size_t numBytes);
+    juce::XmlElement* loadPluginSettingsFrom (const void* data, size_t numBytes);
+
     void saveSharedSettings();
     bool savePluginSettings();
 
@@ -66,6 +71,8 @@ private:
     bool pluginFileWritable = false;
     bool sharedFileWritable = false;
 
+    juce::String sharedRootName() const;
+    juce::String pluginRootName() const;
     juce::XmlElement& sharedTree();
     juce::XmlElement& pluginTree();
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Quelvo. QUELVO_BUILD_DIR, QUELVO_BUILD_TYPE and QUELVO_CMAKE_ARGS adjust it.
+# Configures and builds Quelvo. QUELVO_BUILD_DIR, QUELVO_BUILD_TYPE and QUELVO_CMAKE_ARGS adjust it;
+# QUELVO_JOBS sets how many compile jobs run at once (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,4 +13,4 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}" ${QUELVO_CMAKE_ARGS:-}
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${QUELVO_JOBS:-$(nproc)}"

@@ -17,7 +17,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
     -DQUELVO_FUZZ=ON -DQUELVO_BUILD_TESTS=OFF -DQUELVO_BUILD_BENCHMARKS=OFF
-cmake --build "$build_dir" --target QuelvoFuzz -j "$(nproc)"
+cmake --build "$build_dir" --target QuelvoFuzz -j "${QUELVO_JOBS:-$(nproc)}"
 
 root=$PWD
 build_dir=$(cd "$build_dir" && pwd)

@@ -69,7 +69,9 @@ TEST_F (AboutPanel, ContentSitsAtItsPlaceInTheWindow)
         EXPECT_TRUE (label.getText().isNotEmpty());
 
         if (rows[i].text.isNotEmpty())
+        {
             EXPECT_EQ (label.getText(), rows[i].text);
+        }
     }
 
     EXPECT_TRUE (about.labels[AboutWindow::makerLabel].getText().endsWith ("\nMade in Europe"));

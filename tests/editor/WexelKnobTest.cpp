@@ -241,7 +241,9 @@ TEST (WexelKnob, EditBubbleGeometryAndTypedValues)
         EXPECT_FLOAT_EQ (p.level->getValue(), expected) << typed;
         EXPECT_EQ (edit->editor.getText(), p.level->getText (expected, 12)) << typed;
         if (expected != 0.5f)
+        {
             EXPECT_EQ (host.events, juce::StringArray (juce::String ("begin"), "set " + juce::String (expected, 3), juce::String ("end"))) << typed;
+        }
     }
 
     edit->finishAnimation();

@@ -1,23 +1,12 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "support/ProcessorFixture.h"
+#include "support/TestSignals.h"
 
 #include <thread>
 
 namespace
 {
 using namespace quelvo::test;
-
-/** y[n] = sum over k of h[k] x[n - k], in double. */
-std::vector<double> convolve (const float* x, int numSamples, const float* h, int irLength)
-{
-    std::vector<double> y ((size_t) numSamples, 0.0);
-
-    for (int n = 0; n < numSamples; ++n)
-        for (int k = 0; k <= n && k < irLength; ++k)
-            y[(size_t) n] += (double) h[k] * (double) x[n - k];
-
-    return y;
-}
 
 TEST (EffectChain, AtTheDefaultsTheOutputIsTheDryInputPlusTheConvolvedPaths)
 {
@@ -54,7 +43,9 @@ TEST (EffectChain, AtTheDefaultsTheOutputIsTheDryInputPlusTheConvolvedPaths)
         {
             const auto& ir = processor.engines[(size_t) (2 * path)].getRenderedImpulse();
             ASSERT_GT (ir.getNumSamples(), length);
-            const auto y = convolve (filtered.getReadPointer (ch), length, ir.getReadPointer (juce::jmin (ch, ir.getNumChannels() - 1)), length);
+            const auto* x = filtered.getReadPointer (ch);
+            const auto* h = ir.getReadPointer (juce::jmin (ch, ir.getNumChannels() - 1));
+            const auto y = directConvolution ({ x, x + length }, { h, h + length });
 
             for (int i = 0; i < length; ++i)
                 wet[(size_t) i] += y[(size_t) i];

@@ -110,7 +110,9 @@ TEST (HostileUnitSettings, PhasesWrapByArithmeticWhateverTheStep)
         EXPECT_TRUE (phase >= 0.0 && phase < twoPi) << c.seconds << ": " << phase;
 
         if (! c.moves)
+        {
             EXPECT_EQ (phase, 1.0) << c.seconds;
+        }
     }
 
     // The arithmetic gives what the loop gave for an ordinary negative position.

@@ -1,203 +1,15 @@
-// The audio callback must not touch the heap. This file replaces the program's
-// global allocation functions with ones that count, on the calling thread only and only inside a
-// CountedScope, every allocation and release; outside a scope they only forward. Starting a
-// thread, the one costly call the audio thread is allowed to make, is counted apart from the heap it takes.
+// The audio callback must not touch the heap. This program's allocation functions count
+// (support/HeapCounter.cpp), so it is an executable of its own. Starting a thread, the one costly
+// call the audio thread is allowed to make, is counted apart from the heap it takes.
+#include "support/HeapCounter.h"
 #include "support/ProcessorFixture.h"
-
-#include <cerrno>
-#include <dlfcn.h>
-#include <pthread.h>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-// Constant-initialised and defined in the executable, so reading them never allocates.
-thread_local bool countingHere = false;
-thread_local long allocationsHere = 0;
-thread_local long releasesHere = 0;
-thread_local long threadStartsHere = 0;
-
-inline void noteAllocation() noexcept
-{
-    if (countingHere)
-        ++allocationsHere;
-}
-
-inline void noteRelease (void* p) noexcept
-{
-    if (countingHere && p != nullptr)
-        ++releasesHere;
-}
-} // namespace
-
-// Without a sanitizer, which brings its own allocator, the C allocation functions are replaced
-// as well: JUCE's buffers take their memory from malloc, not from operator new.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define QUELVO_COUNT_C_ALLOCATIONS 0
-#else
-    #define QUELVO_COUNT_C_ALLOCATIONS 1
-#endif
-
-#if QUELVO_COUNT_C_ALLOCATIONS
-extern "C"
-{
-    void* __libc_malloc (size_t) noexcept;
-    void* __libc_calloc (size_t, size_t) noexcept;
-    void* __libc_realloc (void*, size_t) noexcept;
-    void* __libc_memalign (size_t, size_t) noexcept;
-    void __libc_free (void*) noexcept;
-
-    void* malloc (size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    void free (void* p) noexcept
-    {
-        noteRelease (p);
-        __libc_free (p);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr || size == 0 ? 0 : ENOMEM;
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    // A new thread's stack and thread-local storage come from the C heap; they are the thread
-    // start's, not the caller's.
-    int pthread_create (pthread_t* __restrict thread, const pthread_attr_t* __restrict attributes, void* (*entry) (void*), void* __restrict argument) noexcept
-    {
-        using Create = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
-        const auto wasCounting = countingHere;
-        countingHere = false;
-        static const auto create = reinterpret_cast<Create> (dlsym (RTLD_NEXT, "pthread_create"));
-        const auto result = create (thread, attributes, entry, argument);
-
-        if (wasCounting)
-            ++threadStartsHere;
-
-        countingHere = wasCounting;
-        return result;
-    }
-}
-
-    // operator new takes its memory from the counting malloc above.
-    #define QUELVO_NOTE_NEW()
-    #define QUELVO_NOTE_DELETE(p)
-#else
-    #define QUELVO_NOTE_NEW() noteAllocation()
-    #define QUELVO_NOTE_DELETE(p) noteRelease (p)
-#endif
-
-namespace
-{
-void* allocate (std::size_t size)
-{
-    QUELVO_NOTE_NEW();
-
-    if (auto* p = std::malloc (size > 0 ? size : 1))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    QUELVO_NOTE_NEW();
-    const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
-    void* p = nullptr;
-
-    if (posix_memalign (&p, align, size > 0 ? size : 1) == 0 && p != nullptr)
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void release (void* p) noexcept
-{
-    QUELVO_NOTE_DELETE (p);
-    std::free (p);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace
 {
 using namespace quelvo::test;
 
-struct HeapUse
-{
-    long allocations = 0, releases = 0, threadStarts = 0;
-};
-
-/** Counts the heap calls that this thread makes while the scope lives. */
-class CountedScope
-{
-public:
-    CountedScope()
-    {
-        allocationsHere = 0;
-        releasesHere = 0;
-        threadStartsHere = 0;
-        countingHere = true;
-    }
-
-    ~CountedScope() { countingHere = false; }
-
-    HeapUse stop()
-    {
-        countingHere = false;
-        return { allocationsHere, releasesHere, threadStartsHere };
-    }
-};
+/** Written with every allocation the first test makes, so that the compiler keeps them. */
+const void* volatile escaped = nullptr;
 
 TEST (ProcessorAllocation, TheCounterSeesTheHeapOfBothLanguages)
 {
@@ -207,11 +19,14 @@ TEST (ProcessorAllocation, TheCounterSeesTheHeapOfBothLanguages)
         CountedScope scope;
         auto vector = std::make_unique<std::vector<float>> (100);
         juce::HeapBlock<float> heapBlock (100); // JUCE's buffers take their memory from malloc
+        escaped = vector.get();
+        escaped = vector->data();
+        escaped = heapBlock.get();
         vector.reset();
         use = scope.stop();
     }
 
-    EXPECT_EQ (use.allocations, QUELVO_COUNT_C_ALLOCATIONS ? 3 : 2);
+    EXPECT_EQ (use.allocations, countsCAllocations ? 3 : 2);
     EXPECT_EQ (use.releases, 2);
 }
 
@@ -368,7 +183,7 @@ TEST (ProcessorAllocation, SetSwitchesAndRerendersTouchNoHeapOnTheAudioThread)
         EXPECT_EQ (use.allocations, 0);
         EXPECT_EQ (use.releases, 0);
 
-        if (QUELVO_COUNT_C_ALLOCATIONS)
+        if (countsCAllocations)
         {
             EXPECT_GE (use.threadStarts, 1); // QuelvoThread2, QuelvoThread1 or the engines' renders
         }
@@ -406,7 +221,7 @@ TEST (ProcessorAllocation, AParameterChangeStartsTheConfigurationThreadAndAlloca
         EXPECT_EQ (use.allocations, 0);
         EXPECT_EQ (use.releases, 0);
 
-        if (QUELVO_COUNT_C_ALLOCATIONS)
+        if (countsCAllocations)
         {
             EXPECT_EQ (use.threadStarts, 1);
         }

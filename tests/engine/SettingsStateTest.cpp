@@ -1,30 +1,16 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SafeXml.h"
-#include "support/TestHelpers.h"
+#include "support/ProcessorFixture.h"
 
 namespace
 {
+using quelvo::test::parameter;
 using quelvo::test::scratchDocuments;
+using quelvo::test::set;
 
 juce::File presetsFolder() { return scratchDocuments().getChildFile ("Nemrith/Presets/Quelvo"); }
 
-juce::RangedAudioParameter& parameterById (juce::AudioProcessor& processor, const juce::String& id)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == id)
-            return *ranged;
-
-    ADD_FAILURE() << "no parameter " << id;
-    static juce::AudioParameterFloat none ({ "none", 1 }, "none", 0.0f, 1.0f, 0.0f);
-    return none;
-}
-
-float valueOf (juce::AudioProcessor& processor, const juce::String& id) { return parameterById (processor, id).getValue(); }
-
-void setValue (juce::AudioProcessor& processor, const juce::String& id, float value)
-{
-    parameterById (processor, id).setValueNotifyingHost (value);
-}
+float valueOf (juce::AudioProcessor& processor, const juce::String& id) { return parameter (processor, id).getValue(); }
 
 std::vector<float> allValues (juce::AudioProcessor& processor)
 {
@@ -93,10 +79,10 @@ TEST_F (SettingsStateTest, APresetFileAndTheClipboardTextHaveTheseBytes)
 TEST_F (SettingsStateTest, HostStateRestoresByteIdenticallyInAnotherInstance)
 {
     QuelvoAudioProcessor first;
-    setValue (first, "Drive", 0.3f);
-    setValue (first, "Pitch", 1.0f);
-    setValue (first, "Bypass", 0.0f);
-    setValue (first, "TripSync", 1.0f);
+    set (first, "Drive", 0.3f);
+    set (first, "Pitch", 1.0f);
+    set (first, "Bypass", 0.0f);
+    set (first, "TripSync", 1.0f);
     {
         const juce::ScopedLock lock (first.presetStateLock);
         first.currentPresetFile = presetsFolder().getChildFile ("Mine.qvp").getFullPathName();
@@ -169,7 +155,7 @@ TEST_F (SettingsStateTest, AttributeValuesAreReadSafely)
     for (const auto& c : cases)
     {
         QuelvoAudioProcessor processor;
-        setValue (processor, "Mono", 0.9f);
+        set (processor, "Mono", 0.9f);
         const auto element = juce::parseXML (settingsText (c.attributes));
         ASSERT_NE (element, nullptr) << c.attributes;
         processor.applySettingsXml (element.get(), false);
@@ -211,7 +197,7 @@ TEST_F (SettingsStateTest, OnlyTheSettingsElementIsAccepted)
 TEST_F (SettingsStateTest, BrokenHostStateChangesNothing)
 {
     QuelvoAudioProcessor processor;
-    setValue (processor, "Drive", 0.4f);
+    set (processor, "Drive", 0.4f);
     const auto before = allValues (processor);
 
     juce::MemoryBlock good;
@@ -239,8 +225,8 @@ TEST_F (SettingsStateTest, BrokenHostStateChangesNothing)
 TEST_F (SettingsStateTest, PresetsLoadAndSave)
 {
     QuelvoAudioProcessor processor;
-    setValue (processor, "Drive", 0.25f);
-    setValue (processor, "Pitch", 0.0f);
+    set (processor, "Drive", 0.25f);
+    set (processor, "Pitch", 0.0f);
 
     // Saving into a folder that does not exist yet creates it.
     const auto file = presetsFolder().getChildFile ("New Folder/Mine.qvp");
@@ -279,10 +265,10 @@ TEST_F (SettingsStateTest, TheInitPresetSuppliesTheDefaults)
 {
     {
         QuelvoAudioProcessor writer;
-        setValue (writer, "Drive", 0.5f);
-        setValue (writer, "Pitch", 1.0f);
-        setValue (writer, "Bypass", 0.0f);
-        setValue (writer, "Howl", 1.0f);
+        set (writer, "Drive", 0.5f);
+        set (writer, "Pitch", 1.0f);
+        set (writer, "Bypass", 0.0f);
+        set (writer, "Howl", 1.0f);
         ASSERT_TRUE (writer.savePresetFile (presetsFolder().getChildFile ("Init.qvp")).isEmpty());
     }
 
@@ -293,10 +279,10 @@ TEST_F (SettingsStateTest, TheInitPresetSuppliesTheDefaults)
     EXPECT_EQ (valueOf (processor, "Howl"), 1.0f);
     EXPECT_EQ (valueOf (processor, "Bypass"), 1.0f); // "Bypass" keeps its own default
 
-    EXPECT_EQ (parameterById (processor, "Drive").getDefaultValue(), 0.5f);
-    EXPECT_EQ (parameterById (processor, "Pitch").getDefaultValue(), 1.0f);
-    EXPECT_EQ (parameterById (processor, "Howl").getDefaultValue(), 1.0f);
-    EXPECT_EQ (parameterById (processor, "Mono").getDefaultValue(), 0.5f);
+    EXPECT_EQ (parameter (processor, "Drive").getDefaultValue(), 0.5f);
+    EXPECT_EQ (parameter (processor, "Pitch").getDefaultValue(), 1.0f);
+    EXPECT_EQ (parameter (processor, "Howl").getDefaultValue(), 1.0f);
+    EXPECT_EQ (parameter (processor, "Mono").getDefaultValue(), 0.5f);
 }
 
 TEST_F (SettingsStateTest, BadPresetFilesLoadAsDefaults)
@@ -332,8 +318,8 @@ TEST_F (SettingsStateTest, CopyAndPasteGoThroughTheClipboard)
     QUELVO_SKIP_WITHOUT_DISPLAY();
 
     QuelvoAudioProcessor source;
-    setValue (source, "Drive", 0.125f);
-    setValue (source, "Bypass", 0.0f);
+    set (source, "Drive", 0.125f);
+    set (source, "Bypass", 0.0f);
     source.copySettingsToClipboard();
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), source.createSettingsXml()->toString (juce::XmlElement::TextFormat()));
 

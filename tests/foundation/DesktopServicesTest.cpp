@@ -100,7 +100,7 @@ TEST_F (DesktopServices, TrashKeepsARecordTheDesktopRestoresFrom)
     {
         EXPECT_TRUE (info.loadFileAsString().startsWith ("[Trash Info]"));
         EXPECT_EQ (juce::URL::removeEscapeChars (infoValue (info, "Path")), file.getFullPathName());
-        EXPECT_TRUE (infoValue (info, "DeletionDate").matchesWildcard ("????-??-??T??:??:??", false)) << infoValue (info, "DeletionDate");
+        EXPECT_TRUE (infoValue (info, "DeletionDate").matchesWildcard ("?\?\?\?-?\?-?\?T?\?:?\?:?\?", false)) << infoValue (info, "DeletionDate");
 
         // The trashed file has the record's name without ".trashinfo"; restoring is moving it back.
         const auto trashed = trash.getChildFile ("files").getChildFile (info.getFileNameWithoutExtension());

@@ -3,6 +3,10 @@
 // each, every parameter must hold a finite normalised value in 0..1, and the state saved after
 // the host's block must restore to itself.
 //
+// One processor and one settings store serve the whole run, and nothing in the loop touches the
+// disk: the preset and settings texts are parsed from memory, as the file readers parse a file's
+// bytes once they have read them (the file side has its own unit tests).
+//
 // With QUELVO_FUZZ_WRITE_SEEDS=DIR set, the program writes a good preset, a good host state and a
 // good clipboard text into DIR and exits, so the seed corpus always matches the current format.
 #include "engine/QuelvoAudioProcessor.h"
@@ -21,6 +25,7 @@ struct FuzzWorld
     juce::File root;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<QuelvoAudioProcessor> processor;
+    std::unique_ptr<GlobalSettings> settings;
     juce::File presetFile;
 };
 
@@ -106,14 +111,9 @@ void writeSeeds (const juce::File& folder)
 
 void fuzzGlobalSettings (const uint8_t* data, size_t size)
 {
-    GlobalSettings settings;
-
-    for (const auto& path : { settings.getSharedSettingsFile(), settings.getPluginSettingsFile() })
-        if (! juce::File (path).replaceWithData (data, size))
-            fail ("settings", "cannot write " + path);
-
-    settings.loadSharedSettings();
-    settings.loadPluginSettings();
+    auto& settings = *world->settings;
+    settings.loadSharedSettingsFrom (data, size);
+    settings.loadPluginSettingsFrom (data, size);
 
     if (settings.sharedSettings == nullptr || settings.pluginSettings == nullptr)
         fail ("settings", "a settings tree is missing");
@@ -145,7 +145,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     std::atexit (removeScratchHome);
 
     world->juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    QuelvoAudioProcessor::overrideNewsEndpoint ({}); // the fuzzer never downloads
     world->processor = std::make_unique<QuelvoAudioProcessor>();
+    world->settings = std::make_unique<GlobalSettings>();
     world->presetFile = world->processor->globalSettings.getPresetsFolder().getChildFile ("Fuzz.qvp");
 
     if (const auto* seeds = std::getenv ("QUELVO_FUZZ_WRITE_SEEDS"))
@@ -175,16 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (saved != restored)
         fail ("state", "a saved state does not restore to itself: " + saved.toString().substring (8));
 
-    // A preset file, read the way the preset menu reads it.
-    if (! world->presetFile.replaceWithData (data, size))
-        fail ("preset", "cannot write " + world->presetFile.getFullPathName());
-
-    processor.loadPresetFile (world->presetFile);
-    checkParameters ("preset");
-
-    // The same bytes parsed from memory in preset mode.
+    // A preset file's bytes, applied the way loading a preset applies them.
     processor.applySettingsXml (wexel::parseXml (data, size).get(), true);
-    checkParameters ("preset from memory");
+    checkParameters ("preset");
 
     // The clipboard's text: X11 hands over the bytes with a terminating zero, which JUCE decodes
     // as UTF-8 without checking it.

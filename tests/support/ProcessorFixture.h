@@ -13,7 +13,8 @@ namespace quelvo::test
 inline constexpr double rate = 44100.0;
 inline constexpr int block = 256;
 
-inline juce::RangedAudioParameter& parameter (QuelvoAudioProcessor& processor, const juce::String& id)
+/** The parameter with this ID; a test that asks for a missing one fails. */
+inline juce::RangedAudioParameter& parameter (juce::AudioProcessor& processor, const juce::String& id)
 {
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
@@ -22,7 +23,7 @@ inline juce::RangedAudioParameter& parameter (QuelvoAudioProcessor& processor, c
     throw std::runtime_error ("no parameter " + id.toStdString());
 }
 
-inline void set (QuelvoAudioProcessor& processor, const juce::String& id, float value) { parameter (processor, id).setValueNotifyingHost (value); }
+inline void set (juce::AudioProcessor& processor, const juce::String& id, float value) { parameter (processor, id).setValueNotifyingHost (value); }
 
 inline juce::AudioBuffer<float> noise (int numSamples, int seed, float level = 0.3f)
 {

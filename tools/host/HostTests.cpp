@@ -13,6 +13,7 @@
 #include "ClapHosting.h"
 #include "Hosting.h"
 #include "support/ExpectedParameters.h"
+#include "support/HeapCounter.h"
 
 // The VST3 factory as the module exports it: only the calls this test makes. It has external
 // linkage, or the compiler could conclude that nothing implements it.
@@ -52,6 +53,20 @@ protected:
     LoadedPlugin loaded;
 };
 
+/** The VST 2.4 effect behind a loaded VST2 instance; null for other formats. */
+AEffect* effectOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+        AEffect* effect = nullptr;
+    };
+
+    Visitor visitor;
+    instance.getExtensions (visitor);
+    return visitor.effect;
+}
+
 std::string formatName (const testing::TestParamInfo<ModuleFormat>& info) { return formatLabel (info.param); }
 
 TEST_P (HostTest, ReportsItsIdentity)
@@ -64,7 +79,9 @@ TEST_P (HostTest, ReportsItsIdentity)
     EXPECT_FALSE (d.isInstrument);
 
     if (GetParam() == ModuleFormat::vst2)
+    {
         EXPECT_EQ (d.uniqueId, (int) juce::ByteOrder::bigEndianInt ("qVl0"));
+    }
 
     EXPECT_EQ (plugin().getName(), "Quelvo");
     EXPECT_FALSE (plugin().acceptsMidi());
@@ -120,7 +137,7 @@ TEST_P (HostTest, AcceptsOnlyItsLayouts)
         else
         {
             // JUCE's VST2 host only compares channel counts, so ask the plug-in itself.
-            auto* effect = static_cast<AEffect*> (plugin().getPlatformSpecificData());
+            auto* effect = effectOf (plugin());
             ASSERT_NE (effect, nullptr);
 
             VstSpeakerArrangement in {}, out {};
@@ -266,8 +283,12 @@ TEST_P (HostTest, TailThreadsRunBelowARealTimeAudioThreadOrAtTheHighestNormalPri
     threads = tailThreads();
     ASSERT_FALSE (threads.empty());
     for (const auto& t : threads)
+    {
         if (t.policy != SCHED_OTHER)
+        {
             EXPECT_EQ (t.priority, audioPriority - 1);
+        }
+    }
 
     std::cout << "tail threads with a real-time audio thread at " << audioPriority << ": " << describe (threads) << std::endl;
     RecordProperty ("tail_threads_real_time_audio", describe (threads));
@@ -442,6 +463,77 @@ TEST_P (HostTest, OpensAndClosesTheEditorWhileProcessing)
     audioThread.join();
     EXPECT_TRUE (finite.load());
     plugin().releaseResources();
+}
+
+TEST_P (HostTest, ProcessesWithoutTouchingTheHeap)
+{
+    using quelvo::test::CountedScope;
+    using quelvo::test::HeapUse;
+    constexpr int maximumBlock = 512;
+
+    // This program's allocation functions count the calls of the thread that processes, the
+    // module's and the format wrapper's included; the host's own buffers are made outside.
+    for (const auto everyVoice : { false, true })
+    {
+        SCOPED_TRACE (everyVoice ? "every voice on" : "defaults");
+        auto loadedHere = loadPlugin (moduleFor (GetParam()), GetParam(), 44100.0, maximumBlock);
+        ASSERT_NE (loadedHere.instance, nullptr) << loadedHere.error;
+        auto& instance = *loadedHere.instance;
+        instance.setPlayConfigDetails (2, 2, 44100.0, maximumBlock);
+        instance.prepareToPlay (44100.0, maximumBlock);
+        ASSERT_TRUE (settle (instance, maximumBlock)) << "the engines never settled";
+
+        // The voices' noise never lets the output settle, so they come on afterwards; the
+        // parameter update they cause runs in the first blocks, which are not counted.
+        const auto input = makeTestSignal (44100.0, 2.0);
+
+        if (everyVoice)
+        {
+            for (auto* parameter : instance.getParameters())
+                if (juce::StringArray { "Howl", "Chain 1", "Chain 2", "Trip Enable", "Soft Clip" }.contains (parameter->getName (1024)))
+                    parameter->setValueNotifyingHost (1.0f);
+
+            auto warmUp = input;
+            processInBlocks (instance, warmUp, maximumBlock);
+        }
+
+        juce::AudioBuffer<float> block (2, maximumBlock);
+        juce::MidiBuffer midi;
+        HeapUse use;
+        int start = 0, blocks = 0;
+
+        for (const auto size : varyingSchedule (maximumBlock, 79))
+        {
+            const auto n = juce::jmin (size, input.getNumSamples() - start);
+
+            if (n <= 0)
+                break;
+
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, n);
+
+            juce::AudioBuffer<float> section (block.getArrayOfWritePointers(), 2, 0, n);
+
+            {
+                CountedScope scope;
+                instance.processBlock (section, midi);
+                const auto seen = scope.stop();
+                use.allocations += seen.allocations;
+                use.releases += seen.releases;
+                use.threadStarts += seen.threadStarts;
+            }
+
+            start += n;
+            ++blocks;
+        }
+
+        EXPECT_GT (blocks, 300);
+        EXPECT_EQ (use.allocations, 0) << "in " << blocks << " blocks";
+        EXPECT_EQ (use.releases, 0) << "in " << blocks << " blocks";
+        EXPECT_EQ (use.threadStarts, 0);
+        EXPECT_GT (block.getMagnitude (0, maximumBlock), 0.0f);
+        instance.releaseResources();
+    }
 }
 
 TEST_P (HostTest, StateRestoresInAnotherInstance)

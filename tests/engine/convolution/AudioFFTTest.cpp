@@ -1,6 +1,6 @@
 #include "engine/convolution/AudioFFT.h"
 #include "engine/convolution/Buffer.h"
-#include "TestSignals.h"
+#include "support/TestSignals.h"
 
 #include <fftw3.h>
 

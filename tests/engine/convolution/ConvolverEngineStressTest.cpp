@@ -2,7 +2,7 @@
 // ThreadSanitizer as well as in the normal build.
 #include "engine/convolution/ConvolverEngine.h"
 
-#include "ImpulseFixtures.h"
+#include "support/ImpulseFixtures.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "engine/convolution/ConvolverEngine.h"
 
-#include "ImpulseFixtures.h"
+#include "support/ImpulseFixtures.h"
 
 #include <thread>
 #include <utility>

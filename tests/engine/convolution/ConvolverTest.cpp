@@ -1,5 +1,5 @@
 #include "engine/convolution/Convolver.h"
-#include "TestSignals.h"
+#include "support/TestSignals.h"
 
 #include <cmath>
 #include <complex>

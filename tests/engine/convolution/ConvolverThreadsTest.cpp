@@ -5,7 +5,7 @@
 //   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELVO_TSAN=ON -DQUELVO_BUILD_BENCHMARKS=OFF
 //   cmake --build build-tsan --target QuelvoTests && (cd build-tsan && ctest -R 'ConvolverThreads\.')
 #include "engine/convolution/Convolver.h"
-#include "TestSignals.h"
+#include "support/TestSignals.h"
 
 #include <random>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/convolution/ImpulseRender.h"
 
-#include "ImpulseFixtures.h"
+#include "support/ImpulseFixtures.h"
 
 #include <cmath>
 

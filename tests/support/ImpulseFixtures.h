@@ -8,7 +8,7 @@
 
 #include "engine/convolution/ConvolverEngine.h"
 
-#include "TestSignals.h"
+#include "support/TestSignals.h"
 
 namespace quelvo::test
 {
