@@ -29,12 +29,10 @@ function(quelvo_warnings_are_errors)
         if(own)
             set_property(SOURCE ${own} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Werror)
 
-            # The convolution kernels pass eight-float vectors between functions built for
-            # different instruction sets on purpose; GCC's note that this changes the calling
+            # The convolution kernels pass vectors between functions built for different
+            # instruction sets on purpose; the compilers' note that this changes the calling
             # convention is no fault here.
-            if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-                set_property(SOURCE ${own} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
-            endif()
+            set_property(SOURCE ${own} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
 
             # The processor base keeps the name playHead for the host's play head, as JUCE's
             # AudioProcessor does for its own private member; clang reports the same name twice.

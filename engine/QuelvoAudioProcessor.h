@@ -102,7 +102,8 @@ struct WindowState
       (getCurrentPresetFile, setCurrentPresetFile, getLockedParameters, setLockedParameters);
     - named calls: requestStrike, requestTripleClick, loadPresetFile, savePresetFile,
       copySettingsToClipboard, pasteSettingsFromClipboard, setTailBlockSize, getTailBlockSize,
-      saveGlobalSettings, and `sharedData` for the pictures;
+      loadImpulseSet (the options menu's reload after a new tail block size), saveGlobalSettings,
+      and `sharedData` for the pictures;
     - each engine as a juce::ChangeBroadcaster (engines[i]), to listen to, nothing else.
 
     The look-and-feel (wexel::WexelLookAndFeel) and the news fetcher (wexel::PluginNotifications)
