@@ -28,7 +28,9 @@ protected:
     void open (const juce::String& newsDocument = {})
     {
         if (newsDocument.isNotEmpty())
+        {
             ASSERT_TRUE (juce::File (GlobalSettings().getNewsFile()).replaceWithText (newsDocument));
+        }
 
         processor = std::make_unique<QuelvoAudioProcessor>();
         editor = std::make_unique<QuelvoProcessorEditor> (*processor);
@@ -84,8 +86,12 @@ TEST_F (TopBarWindowTest, TheRandomiserGivesEveryUnlockedControlADrawAndLeavesBy
     }
 
     for (auto* button : window->switches)
+    {
         if (! button->locked)
+        {
             EXPECT_EQ (button->parameter->getValue(), twin.nextBool() ? 1.0f : 0.0f) << button->parameter->getName (50);
+        }
+    }
 
     EXPECT_EQ (window->random.nextInt(), twin.nextInt());
     EXPECT_EQ (processor->bypass->getValue(), 1.0f);
