@@ -3,6 +3,7 @@
 // audio (all threads of the process counted), the 99th percentile of one block's time in a run
 // paced like real time, the render time at each pitch, and the engine's memory per
 // impulse-response sample and channel. zita-convolver runs beside it on the same rendered response.
+#include "BenchSignals.h"
 #include "engine/convolution/ConvolverEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -104,16 +105,7 @@ wexel::ConvolverEngine& sharedEngine()
 
 const juce::AudioBuffer<float>& input()
 {
-    static const auto x = []
-    {
-        juce::AudioBuffer<float> buffer (2, 1 << 17);
-        std::mt19937 rng (6);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, dist (rng));
-        return buffer;
-    }();
+    static const auto x = quelvo::bench::stereoNoise (6, 0.5f);
     return x;
 }
 

@@ -4,6 +4,7 @@
 // zita runs at its smallest partition of 64 samples, with the latency that brings; the engines
 // run without latency. The engines' output is checked against zita's (delayed by its latency)
 // before timing.
+#include "BenchSignals.h"
 #include "engine/SharedData.h"
 #include "engine/convolution/ConvolverEngine.h"
 
@@ -28,16 +29,7 @@ constexpr int zitaMaximumPartition = 8192;
 
 const juce::AudioBuffer<float>& input()
 {
-    static const auto x = []
-    {
-        juce::AudioBuffer<float> buffer (2, 1 << 17);
-        std::mt19937 rng (11);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, dist (rng));
-        return buffer;
-    }();
+    static const auto x = quelvo::bench::stereoNoise (11, 0.5f);
     return x;
 }
 

@@ -2,6 +2,7 @@
 // responses. Reported: CPU seconds per second of audio (every thread of the process counted, so
 // the convolvers' tail threads too) at the defaults, with every voice on, and with the three
 // path Enables off; the last against the first gives the convolution's share.
+#include "BenchSignals.h"
 #include "engine/QuelvoAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -95,19 +96,7 @@ bool apply (QuelvoAudioProcessor& processor, const Settings& settings)
 
 const juce::AudioBuffer<float>& input()
 {
-    static const auto x = []
-    {
-        juce::AudioBuffer<float> buffer (2, 1 << 17);
-        std::mt19937 rng (8);
-        std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, dist (rng));
-
-        return buffer;
-    }();
-
+    static const auto x = quelvo::bench::stereoNoise (8, 0.3f);
     return x;
 }
 

@@ -4,6 +4,7 @@
 // thread counted) of the whole processor prepared for blocks of 1 to 64; and the longest wait of
 // the audio thread for a far-tail task while every core is kept busy, with the tail threads'
 // scheduling reported.
+#include "BenchSignals.h"
 #include "BenchSupport.h"
 #include "engine/SharedData.h"
 #include "engine/convolution/Convolver.h"
@@ -30,16 +31,7 @@ double microsecondsSince (Clock::time_point start)
 
 const juce::AudioBuffer<float>& input()
 {
-    static const auto x = []
-    {
-        juce::AudioBuffer<float> buffer (2, 1 << 17);
-        std::mt19937 rng (21);
-        std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, dist (rng));
-        return buffer;
-    }();
+    static const auto x = quelvo::bench::stereoNoise (21, 0.3f);
     return x;
 }
 

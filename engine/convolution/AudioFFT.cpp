@@ -178,20 +178,16 @@ inline void butterfly (double* a, int j, int l, const Twiddles& t)
     a[j3 + 1] = t.w3r * vi + t.w3i * vr;
 }
 
-// One radix-4 pass on butterflies of span l; with l = 2 it is the first pass. The twiddles
-// come from the bit-reversed table in pairs of groups, the second of each pair turned by
-// a quarter circle.
-void radix4Pass (int n, int l, double* a, const double* w) noexcept
+// The groups of one radix-4 pass on butterflies of span l, in pairs: run (at, t, u) is called
+// for the group at `at` with twiddles t and its partner at `at` + 4l with u. The twiddles come from
+// the bit-reversed table, the second of each pair turned by a quarter circle; the first pair is
+// the group without twiddles and the one turned by an eighth.
+template <typename Run>
+QUELVO_KERNEL_BODY void forEachGroupPair (int n, int l, const double* w, Run&& run) noexcept
 {
     const int m = l << 2;
-
-    for (int j = 0; j < l; j += 2)
-        butterfly (a, j, l);
-
     const double c = w[2]; // cos (pi / 4)
-    const Twiddles eighth { c, c, 0.0, 1.0, -c, c };
-    for (int j = m; j < l + m; j += 2)
-        butterfly (a, j, l, eighth);
+    run (0, Twiddles { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 }, Twiddles { c, c, 0.0, 1.0, -c, c });
 
     int k1 = 0;
     const int m2 = 2 * m;
@@ -205,34 +201,39 @@ void radix4Pass (int n, int l, double* a, const double* w) noexcept
         double wk1r = w[k2];
         double wk1i = w[k2 + 1];
         const Twiddles first { wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i };
-        for (int j = k; j < l + k; j += 2)
-            butterfly (a, j, l, first);
 
         wk1r = w[k2 + 2];
         wk1i = w[k2 + 3];
         const Twiddles second { wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i };
-        for (int j = k + m; j < l + (k + m); j += 2)
-            butterfly (a, j, l, second);
+        run (k, first, second);
     }
+}
+
+// One radix-4 pass on butterflies of span l; with l = 2 it is the first pass.
+void radix4Pass (int n, int l, double* a, const double* w) noexcept
+{
+    const int m = l << 2;
+    forEachGroupPair (n, l, w, [a, l, m] (int at, const Twiddles& t, const Twiddles& u)
+                      {
+        for (int j = at; j < l + at; j += 2)
+        {
+            if (at == 0)
+                butterfly (a, j, l);
+            else
+                butterfly (a, j, l, t);
+        }
+
+        for (int j = at + m; j < l + at + m; j += 2)
+            butterfly (a, j, l, u); });
 }
 
 // The same pass on two complex values at once (four doubles to a vector): contiguous butterflies
 // of one group when a group holds two or more, otherwise the butterflies of two groups side by
 // side, each with its own twiddles.
-typedef double Double4 __attribute__ ((vector_size (32)));
+using vector::Double4;
+using vector::load4;
+using vector::store4;
 typedef long long Long4 __attribute__ ((vector_size (32)));
-
-QUELVO_KERNEL_BODY Double4 load4 (const double* p) noexcept
-{
-    Double4 v;
-    __builtin_memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-QUELVO_KERNEL_BODY void store4 (double* p, Double4 v) noexcept
-{
-    __builtin_memcpy (p, &v, sizeof (v));
-}
 
 // (re, im) to (im, re), for both complex values.
 QUELVO_KERNEL_BODY Double4 swapParts (Double4 v) noexcept
@@ -331,11 +332,8 @@ QUELVO_KERNEL_BODY void vectorPair (double* a, int j, const Twiddles4& t) noexce
 QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w) noexcept
 {
     const int m = l << 2;
-    const double c = w[2]; // cos (pi / 4)
-    const Twiddles none { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 };
-    const Twiddles eighth { c, c, 0.0, 1.0, -c, c };
-    const auto run = [a, l, m] (int at, const Twiddles& t, const Twiddles& u)
-    {
+    forEachGroupPair (n, l, w, [a, l, m] (int at, const Twiddles& t, const Twiddles& u)
+                      {
         if (l >= 4)
         {
             vectorGroup (a, at, l, twiddlesOf (t, t));
@@ -344,34 +342,12 @@ QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w
         else
         {
             vectorPair (a, at, twiddlesOf (t, u)); // m is 8 here
-        }
-    };
-
-    run (0, none, eighth);
-
-    int k1 = 0;
-    const int m2 = 2 * m;
-    for (int k = m2; k < n; k += m2)
-    {
-        k1 += 2;
-        const int k2 = 2 * k1;
-        const double wk2r = w[k1];
-        const double wk2i = w[k1 + 1];
-
-        double wk1r = w[k2];
-        double wk1i = w[k2 + 1];
-        const Twiddles first { wk1r, wk1i, wk2r, wk2i, wk1r - 2 * wk2i * wk1i, 2 * wk2i * wk1r - wk1i };
-
-        wk1r = w[k2 + 2];
-        wk1i = w[k2 + 3];
-        const Twiddles second { wk1r, wk1i, -wk2i, wk2r, wk1r - 2 * wk2r * wk1i, 2 * wk2r * wk1r - wk1i };
-        run (k, first, second);
-    }
+        } });
 }
 
 // The real-data steps two bins at a time: bins j and j + 1 from the front, with their mirror
 // images n - j and n - j - 2 from the back (swapped into the same order). Their table step is
-// always 1 here (the table has n / 4 entries), so the sines run forwards and the cosines back.
+// always 1 (the table has n / 4 entries), so the sines run forwards and the cosines back.
 QUELVO_KERNEL_BODY Double4 swapHalves (Double4 v) noexcept
 {
 #if defined(__clang__)
@@ -440,14 +416,24 @@ QUELVO_KERNEL_BODY void realStepBody (int n, double* a, int nc, const double* c)
     }
 }
 
-QUELVO_AVX2_FMA void realForwardStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realStepBody<true> (n, a, nc, c); }
+// Separates the spectrum of the real input from the half-size complex transform.
+QUELVO_KERNEL_BODY void realForwardStepBody (int n, double* a, int nc, const double* c) noexcept
+{
+    realStepBody<true> (n, a, nc, c);
+}
 
-QUELVO_AVX2_FMA void realInverseStepAvx2 (int n, double* a, int nc, const double* c) noexcept
+// The inverse of realForwardStep; it also conjugates the data for the complex pass.
+QUELVO_KERNEL_BODY void realInverseStepBody (int n, double* a, int nc, const double* c) noexcept
 {
     a[1] = -a[1];
     realStepBody<false> (n, a, nc, c);
     a[(n >> 1) + 1] = -a[(n >> 1) + 1];
 }
+
+QUELVO_AVX2_FMA void realForwardStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realForwardStepBody (n, a, nc, c); }
+QUELVO_AVX2_FMA void realInverseStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realInverseStepBody (n, a, nc, c); }
+void realForwardStepGeneric (int n, double* a, int nc, const double* c) noexcept { realForwardStepBody (n, a, nc, c); }
+void realInverseStepGeneric (int n, double* a, int nc, const double* c) noexcept { realInverseStepBody (n, a, nc, c); }
 
 // Samples in and spectrum out, converted between float and double.
 QUELVO_KERNEL_BODY void widenBody (double* a, const float* data, size_t n) noexcept
@@ -557,57 +543,6 @@ QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool
             a[i] = -a[i];
 }
 
-// Separates the spectrum of the real input from the half-size complex transform.
-void realForwardStep (int n, double* a, int nc, const double* c) noexcept
-{
-    const int m = n >> 1;
-    const int ks = 2 * nc / m;
-    int kk = 0;
-
-    for (int j = 2; j < m; j += 2)
-    {
-        const int k = n - j;
-        kk += ks;
-        const double wkr = 0.5 - c[nc - kk];
-        const double wki = c[kk];
-        const double xr = a[j] - a[k];
-        const double xi = a[j + 1] + a[k + 1];
-        const double yr = wkr * xr - wki * xi;
-        const double yi = wkr * xi + wki * xr;
-        a[j] -= yr;
-        a[j + 1] -= yi;
-        a[k] += yr;
-        a[k + 1] -= yi;
-    }
-}
-
-// The inverse of realForwardStep; it also conjugates the data for the complex pass.
-void realInverseStep (int n, double* a, int nc, const double* c) noexcept
-{
-    a[1] = -a[1];
-    const int m = n >> 1;
-    const int ks = 2 * nc / m;
-    int kk = 0;
-
-    for (int j = 2; j < m; j += 2)
-    {
-        const int k = n - j;
-        kk += ks;
-        const double wkr = 0.5 - c[nc - kk];
-        const double wki = c[kk];
-        const double xr = a[j] - a[k];
-        const double xi = a[j + 1] + a[k + 1];
-        const double yr = wkr * xr + wki * xi;
-        const double yi = wkr * xi - wki * xr;
-        a[j] -= yr;
-        a[j + 1] = yi - a[j + 1];
-        a[k] += yr;
-        a[k + 1] = yi - a[k + 1];
-    }
-
-    a[m + 1] = -a[m + 1];
-}
-
 // Ooura's rdft: direction +1 forward, -1 inverse (which returns n/2 times the signal).
 void realTransform (int n, int direction, double* a, int* ip, double* w, bool inputInBitReversedOrder = false)
 {
@@ -632,7 +567,8 @@ void realTransform (int n, int direction, double* a, int* ip, double* w, bool in
             if (! inputInBitReversedOrder)
                 bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, false);
-            (useAvx2Fma && 4 * nc == n ? realForwardStepAvx2 : realForwardStep) (n, a, nc, w + nw);
+            jassert (4 * nc == n); // the real step's table walks in steps of one
+            (useAvx2Fma ? realForwardStepAvx2 : realForwardStepGeneric) (n, a, nc, w + nw);
         }
         else if (n == 4)
         {
@@ -650,7 +586,8 @@ void realTransform (int n, int direction, double* a, int* ip, double* w, bool in
 
         if (n > 4)
         {
-            (useAvx2Fma && 4 * nc == n ? realInverseStepAvx2 : realInverseStep) (n, a, nc, w + nw);
+            jassert (4 * nc == n);
+            (useAvx2Fma ? realInverseStepAvx2 : realInverseStepGeneric) (n, a, nc, w + nw);
             bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, true);
         }

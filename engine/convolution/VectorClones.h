@@ -46,18 +46,27 @@ inline bool hasAvx2Fma() noexcept { return false; }
 
 namespace wexel::vector
 {
-/** Eight floats as one value; the generic build lowers each operation to what the target has. */
+/** Eight floats, or four doubles, as one value; the generic build lowers each operation to what
+    the target has. Loads and stores take any alignment. */
 typedef float Float8 __attribute__ ((vector_size (32)));
+typedef double Double4 __attribute__ ((vector_size (32)));
 
-QUELVO_KERNEL_BODY Float8 load8 (const float* p) noexcept
+template <typename Vector, typename Sample>
+QUELVO_KERNEL_BODY Vector loadVector (const Sample* p) noexcept
 {
-    Float8 v;
+    Vector v;
     __builtin_memcpy (&v, p, sizeof (v));
     return v;
 }
 
-QUELVO_KERNEL_BODY void store8 (float* p, Float8 v) noexcept
+template <typename Vector, typename Sample>
+QUELVO_KERNEL_BODY void storeVector (Sample* p, Vector v) noexcept
 {
     __builtin_memcpy (p, &v, sizeof (v));
 }
+
+QUELVO_KERNEL_BODY Float8 load8 (const float* p) noexcept { return loadVector<Float8> (p); }
+QUELVO_KERNEL_BODY void store8 (float* p, Float8 v) noexcept { storeVector (p, v); }
+QUELVO_KERNEL_BODY Double4 load4 (const double* p) noexcept { return loadVector<Double4> (p); }
+QUELVO_KERNEL_BODY void store4 (double* p, Double4 v) noexcept { storeVector (p, v); }
 } // namespace wexel::vector
