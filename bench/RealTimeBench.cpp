@@ -1,4 +1,5 @@
-// What the audio thread meets in real time, paced like a sound card: the worst block right after
+// What the audio thread meets in real time, paced like a sound card (and, where the process may,
+// at a real-time priority as a host's audio thread runs): the worst block right after
 // a host's reset() and around "Pillow", "Pitch" and "Dynamic" flipped from another thread, at 48
 // and 96 kHz in 128-sample blocks; the real-time factor (seconds of audio per CPU second, every
 // thread counted) of the whole processor prepared for blocks of 1 to 64; and the longest wait of
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -50,17 +53,39 @@ struct PacedRun
 {
     double worstUs = 0, worstAfterEventUs = 0;
     int late = 0, blocks = 0;
+    bool realTime = false;
+};
+
+/** Runs the calling thread as a host's audio thread runs, at a real-time priority, while it
+    lives (when the process may); the old scheduling comes back after. */
+struct AudioThreadScheduling
+{
+    AudioThreadScheduling()
+    {
+        pthread_getschedparam (pthread_self(), &oldPolicy, &oldParam);
+        sched_param param {};
+        param.sched_priority = 70;
+        realTime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+    }
+
+    ~AudioThreadScheduling() { pthread_setschedparam (pthread_self(), oldPolicy, &oldParam); }
+
+    int oldPolicy = SCHED_OTHER;
+    sched_param oldParam {};
+    bool realTime = false;
 };
 
 template <typename BeforeBlock>
 PacedRun playPaced (QuelvoAudioProcessor& p, double rate, int block, double seconds, BeforeBlock&& beforeBlock)
 {
+    const AudioThreadScheduling scheduling;
     const auto period = std::chrono::duration<double> (block / rate);
     const auto deadlineUs = 1.0e6 * block / rate;
     const auto& x = input();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     PacedRun run;
+    run.realTime = scheduling.realTime;
     auto next = Clock::now();
     int position = 0;
     int sinceEvent = 1000;
@@ -97,6 +122,7 @@ void report (benchmark::State& state, const PacedRun& run, double rate, int bloc
         state.counters["worst_after_reset_us"] = run.worstAfterEventUs;
     state.counters["deadline_us"] = 1.0e6 * block / rate;
     state.counters["late_blocks"] = run.late;
+    state.counters["audio_thread_real_time"] = run.realTime ? 1 : 0;
     state.counters["blocks"] = run.blocks;
 }
 
