@@ -1,11 +1,13 @@
 // What a CLAP host sees of the built module beyond what every format shares: the descriptor
-// and factory, the layouts, parameter events inside blocks and what the state tells the host.
+// and factory, the layouts, parameter events inside blocks (without a heap call) and what the
+// state tells the host.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
 #include "ClapHosting.h"
 #include "Hosting.h"
 #include "support/ExpectedParameters.h"
+#include "support/HeapCounter.h"
 
 namespace
 {
@@ -266,14 +268,24 @@ TEST (ClapModule, ParameterEventsLandOnTheirSampleInBlocksOfAnySize)
     size_t next = 0, nextSize = 0;
     juce::AudioBuffer<float> block (2, maximumBlock);
 
-    const auto runPiece = [&block] (ClapPluginInstance& instance, juce::AudioBuffer<float>& audio, int start, int length, const std::vector<ClapPluginInstance::ParameterEvent>& events)
+    // The thread that processes touches no heap, events inside the blocks or not; the parameter
+    // changes may start the configuration thread, which the audio thread is allowed to do.
+    quelvo::test::HeapUse heap;
+
+    const auto runPiece = [&block, &heap] (ClapPluginInstance& instance, juce::AudioBuffer<float>& audio, int start, int length, const std::vector<ClapPluginInstance::ParameterEvent>& events)
     {
         block.setSize (2, length, false, false, true);
 
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, audio, ch, start, length);
 
-        instance.processBlockWithEvents (block, events);
+        {
+            quelvo::test::CountedScope scope;
+            instance.processBlockWithEvents (block, events);
+            const auto seen = scope.stop();
+            heap.allocations += seen.allocations;
+            heap.releases += seen.releases;
+        }
 
         for (int ch = 0; ch < 2; ++ch)
             audio.copyFrom (ch, start, block, ch, 0, length);
@@ -322,6 +334,8 @@ TEST (ClapModule, ParameterEventsLandOnTheirSampleInBlocksOfAnySize)
     const auto peak = withEvents.getMagnitude (0, withEvents.getNumSamples());
     EXPECT_GT (peak, 0.05f);
     EXPECT_LE (largestDifference (withEvents, withSplits), 1.0e-5f * peak);
+    EXPECT_EQ (heap.allocations, 0);
+    EXPECT_EQ (heap.releases, 0);
 
     // Where a change lands: with the defaults back and a block to settle them, muted from
     // sample 2000 of a block, silent once the 10 ms glide is over and not a sample before.
