@@ -501,6 +501,33 @@ const auto narrow = useAvx2Fma ? narrowAvx2 : narrowGeneric;
 // The butterfly passes of the complex transform on bit-reversed data. With conjugateOutput
 // the result is conjugated, which with conjugated input gives the transform of the
 // opposite sign.
+// The last pass (radix 4 without twiddles, or radix 2) and the conjugation, two complex values
+// at a time; l is at least 4 whenever n is above 8.
+QUELVO_KERNEL_BODY void lastPassBody (int n, int l, double* a, bool conjugateOutput) noexcept
+{
+    const Twiddles none { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 };
+
+    if ((l << 2) == n)
+    {
+        vectorGroup (a, 0, l, twiddlesOf (none, none));
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            const auto x0 = load4 (a + j), x1 = load4 (a + j + l);
+            store4 (a + j, x0 + x1);
+            store4 (a + j + l, x0 - x1);
+        }
+    }
+
+    if (conjugateOutput)
+        for (int i = 0; i < n; i += 4)
+            store4 (a + i, load4 (a + i) * Double4 { 1.0, -1.0, 1.0, -1.0 });
+}
+
+QUELVO_AVX2_FMA void lastPassAvx2 (int n, int l, double* a, bool conjugateOutput) noexcept { lastPassBody (n, l, a, conjugateOutput); }
+
 QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
 {
     int l = 2;
@@ -518,6 +545,9 @@ QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool
             l <<= 2;
         }
     }
+
+    if (useAvx2Fma && n > 8)
+        return lastPassAvx2 (n, l, a, conjugateOutput);
 
     if ((l << 2) == n)
     {
