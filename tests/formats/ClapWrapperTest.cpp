@@ -576,6 +576,61 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
     EXPECT_FALSE (gui->getSize (plugin, &width, &height));
 }
 
+TEST (ClapWrapper, TheEffectsOwnEditorSizesItselfThroughTheHost)
+{
+    TestHost host;
+    PluginFixture fixture (host);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr) << "no X display";
+    auto* gui = fixture.extension<clap::PluginGui> (clap::extGui);
+    ASSERT_NE (gui, nullptr) << "the effect offers no editor";
+    const auto* plugin = fixture.plugin;
+    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
+
+    // 633 x 680 at scale 1, from half to double size at that aspect ratio.
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    EXPECT_EQ (width, 633u);
+    EXPECT_EQ (height, 680u);
+    clap::GuiResizeHints hints {};
+    ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+    EXPECT_TRUE (hints.preserveAspectRatio);
+    EXPECT_NEAR ((double) hints.aspectRatioWidth / hints.aspectRatioHeight, 633.0 / 680.0, 1.0e-3);
+
+    auto w = 5000u, h = 5000u;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_NEAR (w, 1266u, 1u);
+    EXPECT_NEAR (h, 1360u, 1u);
+    w = h = 10u;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_NEAR (w, 317u, 1u);
+    EXPECT_NEAR (h, 340u, 1u);
+
+    clap::Window window {};
+    window.api = clap::windowApiX11;
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    for (int round = 0; round < 40; ++round)
+    {
+        fixture.extension<clap::PluginTimerSupport> (clap::extTimerSupport)->onTimer (plugin, host.timers.front());
+        juce::Thread::sleep (5);
+    }
+
+    // A size the editor takes itself, as its corner or its size menu does, reaches the host.
+    auto* editor = processorOf (plugin)->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (950, 1021);
+    EXPECT_GE (host.resizeRequests, 1);
+    EXPECT_EQ (host.requestedWidth, (std::uint32_t) editor->getWidth());
+    EXPECT_EQ (host.requestedHeight, (std::uint32_t) editor->getHeight());
+    EXPECT_GT (editor->getWidth(), 633);
+
+    gui->destroy (plugin);
+    EXPECT_TRUE (host.timers.empty());
+}
+
 std::string loopName (const testing::TestParamInfo<bool>& loop) { return loop.param ? "FileDescriptors" : "Timer"; }
 
 INSTANTIATE_TEST_SUITE_P (Loops, ClapWrapperEditor, testing::Values (false, true), loopName);
