@@ -201,10 +201,18 @@ TEST (NotificationWindowTest, OnlyARowWithAWebPageOpensItAndNothingClosesThePopU
     wexel::setUriLauncher ({});
 }
 
+/** Runs the message loop until the pop-up's fade-in has ended, however late a loaded machine
+    runs the animation. */
+static void waitForTheFadeIn (juce::Component& window)
+{
+    for (int i = 0; i < 500 && window.getAlpha() < 1.0f; ++i)
+        quelvo::test::runMessageLoopFor (10);
+}
+
 TEST (NotificationWindowTest, AClickOnTheBackdropFadesItOut)
 {
     PopUp popUp (2);
-    quelvo::test::runMessageLoopFor (100); // the fade-in
+    waitForTheFadeIn (popUp.window);
     EXPECT_EQ (popUp.window.getAlpha(), 1.0f);
     popUp.window.clickThreshold = 2;
     popUp.window.mouseDown (mouseEventOn (popUp.window));
@@ -214,7 +222,7 @@ TEST (NotificationWindowTest, AClickOnTheBackdropFadesItOut)
 
     // Showing again starts the count over with a single click.
     popUp.window.showNotifications();
-    quelvo::test::runMessageLoopFor (100);
+    waitForTheFadeIn (popUp.window);
     EXPECT_TRUE (popUp.window.isVisible());
     EXPECT_EQ (popUp.window.clickCount, 0);
     popUp.window.mouseDown (mouseEventOn (popUp.window));
