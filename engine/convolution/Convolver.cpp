@@ -248,20 +248,39 @@ QUELVO_KERNEL_BODY void sumPartitionsBody (const PartitionSum& s) noexcept
 }
 
 // y[j] = sum over k of taps[k] x line[j + 1 + k] for j in [first, first + count): the direct
-// form of one partition, eight outputs at a time (the line is padded for the last eight).
+// form of one partition, eight outputs at a time (the line is padded for the last eight), or for
+// the last few outputs one at a time.
 QUELVO_KERNEL_BODY void directFormBody (float* output, const float* line, const float* taps, int tapCount, int first, int count) noexcept
 {
-    for (int j = 0; j < count; j += 8)
+    int j = 0;
+
+    for (; j + 8 <= count; j += 8)
     {
         Float8 sum {};
         const auto* x = line + first + j + 1;
         for (int k = 0; k < tapCount; ++k)
             sum = sum + taps[k] * load8 (x + k);
 
+        store8 (output + j, sum);
+    }
+
+    // Fewer than eight outputs left (a block of a few samples): one at a time, eight taps at a
+    // time, rather than eight outputs of which most would be thrown away.
+    for (; j < count; ++j)
+    {
+        Float8 sum {};
+        const auto* x = line + first + j + 1;
+        int k = 0;
+        for (; k + 8 <= tapCount; k += 8)
+            sum = sum + load8 (taps + k) * load8 (x + k);
+
         float lanes[8];
         store8 (lanes, sum);
-        for (int i = 0; i < 8 && j + i < count; ++i)
-            output[j + i] = lanes[i];
+        auto total = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+        for (; k < tapCount; ++k)
+            total += taps[k] * x[k];
+
+        output[j] = total;
     }
 }
 
