@@ -7,6 +7,7 @@
 #include "news/NotificationWindow.h"
 #include "news/PluginNotifications.h"
 #include "support/TestHelpers.h"
+#include <unistd.h>
 
 namespace
 {
@@ -214,7 +215,7 @@ protected:
     void SetUp() override
     {
         quelvo::test::wipeMakerFolder();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-button", "", false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-button-" + juce::String ((int) getpid()), "", false);
         folder.createDirectory();
         window.setBounds (0, 0, 633, 680);
         window.setAnchor (556, 18);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -79,7 +80,7 @@ class NewsFetcherTest : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-news", "", false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-news-" + juce::String ((int) getpid()), "", false);
         ASSERT_TRUE (folder.createDirectory());
         cache = folder.getChildFile ("Quelvo.qvn");
     }

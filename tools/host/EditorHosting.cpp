@@ -5,6 +5,7 @@
 
 #include "Hosting.h"
 #include "foundation/SettingsKeys.h"
+#include <unistd.h>
 
 namespace quelvo::host
 {
@@ -78,7 +79,7 @@ juce::String screenshot (const juce::File& module, const juce::File& png, double
 {
     // The module reads its scale and options from the settings under HOME: give it a scratch
     // home so that the user's own settings are neither used nor changed.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-screenshot", "", false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-screenshot-" + juce::String ((int) getpid()), "", false);
     const juce::String oldHome (getenv ("HOME"));
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     writeScratchSettings (home, openGL, scale);

@@ -11,6 +11,7 @@
 #include "Hosting.h"
 #include "Render.h"
 #include "foundation/SettingsKeys.h"
+#include <unistd.h>
 
 namespace
 {
@@ -46,7 +47,7 @@ int runTests (int argc, char** argv)
     paths.clap = juce::File (quelvo::host::optionValue (args, "--clap", {}));
 
     // The modules write their settings under the home folder: keep the test's apart.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test", "", false);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test-" + juce::String ((int) getpid()), "", false);
     home.getChildFile ("Documents").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
