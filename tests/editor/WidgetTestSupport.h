@@ -7,6 +7,7 @@
 
 #include "editor/widgets/WexelLookAndFeel.h"
 #include "foundation/WexelParameters.h"
+#include "support/BareProcessor.h"
 
 namespace juce
 {
@@ -22,7 +23,7 @@ inline void PrintTo (const StringArray& lines, std::ostream* os)
 namespace quelvo::test
 {
 /** A processor that only owns parameters, so that gestures reach a host-like listener. */
-class WidgetProcessor : public juce::AudioProcessor
+class WidgetProcessor : public BareProcessor
 {
 public:
     /** A choice of one (range 0..0, which JUCE's range checks assert on in debug builds) only
@@ -37,21 +38,6 @@ public:
     }
 
     const juce::String getName() const override { return "WidgetProcessor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     wexel::WexelParameterFloat* level = nullptr;
     wexel::WexelParameterChoice* pitch = nullptr;

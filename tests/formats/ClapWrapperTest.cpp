@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/BareProcessor.h"
 
 #include <thread>
 
@@ -366,11 +367,11 @@ TEST (ClapWrapper, ProcessesABlockLongerThanItWasActivatedForInPieces)
 
 //==============================================================================
 /** A processor with a resizable editor of fixed aspect ratio, standing in for the real one. */
-class EditorProcessor : public juce::AudioProcessor
+class EditorProcessor : public quelvo::test::BareProcessor
 {
 public:
     EditorProcessor()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo()).withOutput ("Output", juce::AudioChannelSet::stereo()))
+        : BareProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo()).withOutput ("Output", juce::AudioChannelSet::stereo()))
     {
         addParameter (new juce::AudioParameterFloat ({ "Gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
     }
@@ -390,21 +391,8 @@ public:
     };
 
     const juce::String getName() const override { return "Editor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new Editor (*this); }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     static std::unique_ptr<juce::AudioProcessor> make() { return std::make_unique<EditorProcessor>(); }
 };

@@ -150,23 +150,33 @@ void NewsServer::handle (int socket)
     std::string request;
     char buffer[4096];
 
-    while (request.find ("\r\n\r\n") == std::string::npos && ! stopping())
+    // Reads until done() holds; false when the peer closed, failed or the server stops first.
+    const auto readUntil = [&] (auto done)
     {
-        if (! waitReadable (socket, 50))
-            continue;
+        while (! done())
+        {
+            if (stopping())
+                return false;
 
-        const auto n = ::recv (socket, buffer, sizeof (buffer), 0);
+            if (! waitReadable (socket, 50))
+                continue;
 
-        if (n <= 0)
-            return;
+            const auto n = ::recv (socket, buffer, sizeof (buffer), 0);
 
-        request.append (buffer, (size_t) n);
-    }
+            if (n <= 0)
+                return false;
+
+            request.append (buffer, (size_t) n);
+        }
+
+        return true;
+    };
+
+    if (! readUntil ([&]
+                     { return request.find ("\r\n\r\n") != std::string::npos; }))
+        return;
 
     const auto headEnd = request.find ("\r\n\r\n");
-
-    if (headEnd == std::string::npos)
-        return;
 
     size_t declared = 0;
     const auto lengthAt = request.find ("Content-Length:");
@@ -174,18 +184,9 @@ void NewsServer::handle (int socket)
     if (lengthAt != std::string::npos && lengthAt < headEnd)
         declared = (size_t) std::stoul (request.substr (lengthAt + 15));
 
-    while (request.size() < headEnd + 4 + declared && ! stopping())
-    {
-        if (! waitReadable (socket, 50))
-            continue;
-
-        const auto n = ::recv (socket, buffer, sizeof (buffer), 0);
-
-        if (n <= 0)
-            return;
-
-        request.append (buffer, (size_t) n);
-    }
+    if (! readUntil ([&]
+                     { return request.size() >= headEnd + 4 + declared; }))
+        return;
 
     const auto methodEnd = request.find (' ');
     const auto path = request.substr (methodEnd + 1, request.find (' ', methodEnd + 1) - methodEnd - 1);
