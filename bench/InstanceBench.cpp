@@ -3,7 +3,8 @@
 // the current set convolves steadily, at 44.1 kHz in 256-sample blocks; and the process's
 // resident memory and heap added by the first, second and third instance. The file's name keeps
 // it ahead of the other processor benchmarks, so the first instance here is the first in the
-// process (the store of pictures and responses not yet made).
+// process (the store of pictures and responses not yet made). Last, what sixteen idle instances
+// cost in CPU while the host plays nothing.
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -118,6 +120,51 @@ void instances (benchmark::State& state)
         state.counters[n + "_heap_MB"] = heap[i] / 1.0e6;
     }
 }
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** What instances cost while the host keeps them but plays nothing: the process's CPU time over
+    a few seconds of wall time, as a share of one core, with 16 prepared instances whose engines
+    have loaded and settled. */
+void idleInstances (benchmark::State& state)
+{
+    quelvo::bench::useScratchHome();
+    constexpr int count = 16;
+    constexpr double seconds = 3.0;
+    std::vector<std::unique_ptr<QuelvoAudioProcessor>> processors;
+
+    for (int i = 0; i < count; ++i)
+    {
+        processors.push_back (std::make_unique<QuelvoAudioProcessor>());
+        processors.back()->setPlayConfigDetails (2, 2, rate, blockSize);
+        processors.back()->prepareToPlay (rate, blockSize);
+        if (! quelvo::bench::settle (*processors.back(), blockSize))
+        {
+            state.SkipWithError ("the engines did not settle");
+            return;
+        }
+    }
+
+    double share = 0;
+    for (auto _ : state)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+        const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        share = (processCpuSeconds() - cpuBefore) / wall;
+        state.SetIterationTime (wall);
+    }
+
+    state.counters["instances"] = count;
+    state.counters["cpu_percent_of_core"] = 100.0 * share;
+}
 } // namespace
 
 BENCHMARK (instances)->Name ("Instance/start")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (idleInstances)->Name ("Instance/idle16")->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);

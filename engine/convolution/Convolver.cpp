@@ -833,16 +833,14 @@ void ConvolverBackgroundThread::run()
 
     while (! threadShouldExit())
     {
-        // An idle thread also looks up now and then, so that it is in place for its next task.
-        const auto woken = wait (250);
-        followAudioThreadPriority (followed);
+        // Sleeps until there is work: an idle instance costs nothing. The priority is looked up
+        // on the way to each task, which costs one load while the audio thread's stays the same.
+        wait (-1);
 
         if (threadShouldExit())
             break;
 
-        if (! woken)
-            continue;
-
+        followAudioThreadPriority (followed);
         owner->runTailTask();
         owner->tailDoneEvent.signal();
     }

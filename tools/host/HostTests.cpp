@@ -236,7 +236,7 @@ TEST_P (HostTest, TailThreadsRunBelowARealTimeAudioThreadOrAtTheHighestNormalPri
     ASSERT_TRUE (processOnAudioThread (plugin(), 0));
 
     // A thread that has just started may not have looked yet: each looks at its start and then
-    // at least every quarter of a second.
+    // on the way to each of its tasks.
     const auto allAlike = []
     {
         const auto found = tailThreads();
@@ -269,7 +269,8 @@ TEST_P (HostTest, TailThreadsRunBelowARealTimeAudioThreadOrAtTheHighestNormalPri
         return;
     }
 
-    // Each tail thread looks at least every quarter of a second. Never above the audio thread.
+    // Each tail thread looks on the way to its next task; one that has had none since stays
+    // where it was. Never above the audio thread.
     const auto allRealTime = []
     {
         for (const auto& t : tailThreads())
