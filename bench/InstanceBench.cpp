@@ -124,7 +124,8 @@ double processCpuSeconds()
 {
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    const auto seconds = [] (const timeval& t)
+    { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
