@@ -1135,6 +1135,7 @@ void Instance::destroyGui()
 
     const juce::SharedResourcePointer<HostDrivenMessages> loop;
     editorHost.reset();
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
 }
 

@@ -387,7 +387,12 @@ public:
             setSize (400, 200);
         }
 
+        ~Editor() override { stillActiveWhenDeleted = processor.getActiveEditor() == this; }
+
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkred); }
+
+        /** Whether the processor still took the last editor deleted for its active one. */
+        static inline bool stillActiveWhenDeleted = false;
     };
 
     const juce::String getName() const override { return "Editor"; }
@@ -557,7 +562,9 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
     EXPECT_EQ (host.resizeRequests, 1);
 
     EXPECT_TRUE (gui->hide (plugin));
+    EditorProcessor::Editor::stillActiveWhenDeleted = true;
     gui->destroy (plugin);
+    EXPECT_FALSE (EditorProcessor::Editor::stillActiveWhenDeleted) << "the processor was not told before its editor went";
     EXPECT_EQ (processorOf (plugin)->getActiveEditor(), nullptr);
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.fds.empty());
