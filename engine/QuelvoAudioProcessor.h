@@ -2,6 +2,7 @@
 
 #include "foundation/WexelParameters.h"
 #include "engine/SharedData.h"
+#include "foundation/StateRestorer.h"
 #include "foundation/WexelProcessor.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/PitchDetector.h"
@@ -116,6 +117,7 @@ struct WindowState
     endpoint reaches the fetcher through getNewsEndpointOverride, so that tests never download.
 */
 class QuelvoAudioProcessor : public WexelProcessor
+    , public StateRestorer
 {
 public:
     QuelvoAudioProcessor();
@@ -144,6 +146,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreState (const void* data, size_t size) override;
 
     //==============================================================================
     /** The settings element of the current values. */

@@ -98,11 +98,16 @@ void QuelvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuelvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto element = wexel::parseXmlFromBinary (data, (size_t) juce::jmax (0, sizeInBytes));
+    restoreState (data, (size_t) juce::jmax (0, sizeInBytes));
+}
+
+bool QuelvoAudioProcessor::restoreState (const void* data, size_t size)
+{
+    const auto element = wexel::parseXmlFromBinary (data, size);
 
     // Anything but our own settings element leaves the whole state as it is.
     if (element == nullptr || ! isSettingsElement (*element))
-        return;
+        return false;
 
     {
         const juce::ScopedLock lock (presetStateLock);
@@ -116,6 +121,7 @@ void QuelvoAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     applySettingsXml (element.get(), false);
     configureConvolverEngines (true);
+    return true;
 }
 
 void QuelvoAudioProcessor::loadPresetFile (const juce::File& file)

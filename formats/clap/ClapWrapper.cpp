@@ -9,6 +9,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "formats/clap/ClapWrapper.h"
+#include "foundation/StateRestorer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -1065,7 +1066,9 @@ bool Instance::loadState (const clap::InputStream& stream)
     {
         const auto n = stream.read (&stream, chunk, sizeof (chunk));
 
-        if (n < 0 || data.getDataSize() + (size_t) n > limit)
+        // An error, or more bytes than there was room for, is a broken stream: nothing of it is
+        // trusted, and the state stays as it was.
+        if (n < 0 || n > (std::int64_t) sizeof (chunk) || data.getDataSize() + (size_t) n > limit)
             return false;
 
         if (n == 0)
@@ -1074,11 +1077,20 @@ bool Instance::loadState (const clap::InputStream& stream)
         data.write (chunk, (size_t) n);
     }
 
+    auto accepted = true;
+
     {
         // The host asks for the new values itself once the state is in.
         const HostChangeScope scope;
-        processor->setStateInformation (data.getData(), (int) data.getDataSize());
+
+        if (auto* restorer = dynamic_cast<StateRestorer*> (processor.get()))
+            accepted = restorer->restoreState (data.getData(), data.getDataSize());
+        else
+            processor->setStateInformation (data.getData(), (int) data.getDataSize());
     }
+
+    if (! accepted)
+        return false;
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, clap::paramRescanValues);

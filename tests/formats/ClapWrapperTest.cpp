@@ -257,6 +257,122 @@ TEST (ClapWrapper, SendsThePluginsOwnChangesWithTheirGestures)
     EXPECT_EQ (host.markDirty.load(), 1);
 }
 
+/** A host's input stream over some bytes, answering each read the way a case asks. */
+struct ScriptedStream
+{
+    enum class Kind
+    {
+        whole, // as much as asked, up to the end
+        byteByByte,
+        overlong, // the bytes asked for, but it claims more than were asked for
+        failsHalfway, // an error after half the bytes
+        endless // never reaches an end
+    };
+
+    ScriptedStream (const juce::MemoryBlock& b, Kind k)
+        : bytes (b)
+        , kind (k)
+    {
+        stream.ctx = this;
+        stream.read = [] (const clap::InputStream* s, void* buffer, std::uint64_t size) -> std::int64_t
+        { return static_cast<ScriptedStream*> (s->ctx)->read (static_cast<char*> (buffer), (size_t) size); };
+    }
+
+    std::int64_t read (char* buffer, size_t size)
+    {
+        ++reads;
+
+        if (kind == Kind::endless)
+        {
+            std::memset (buffer, 'x', size);
+            return (std::int64_t) size;
+        }
+
+        if (kind == Kind::failsHalfway && position >= bytes.getSize() / 2)
+            return -1;
+
+        const auto left = bytes.getSize() - position;
+        const auto n = std::min (kind == Kind::byteByByte ? (size_t) 1 : size, left);
+        std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, n);
+        position += n;
+        return kind == Kind::overlong && n > 0 ? (std::int64_t) (size * 3) : (std::int64_t) n;
+    }
+
+    const juce::MemoryBlock& bytes;
+    Kind kind;
+    size_t position = 0;
+    int reads = 0;
+    clap::InputStream stream {};
+};
+
+TEST (ClapWrapper, StateLoadsOnlyFromAWholeStreamOfItsOwnState)
+{
+    TestHost host;
+    PluginFixture source (host), target (host);
+    auto* targetState = target.extension<clap::PluginState> (clap::extState);
+    ASSERT_NE (targetState, nullptr);
+
+    // A state that differs from the target's own, so that a load shows.
+    auto& sourceDrive = *processorOf (source.plugin)->getParameters()[0];
+    auto& targetDrive = *processorOf (target.plugin)->getParameters()[0];
+    sourceDrive.setValueNotifyingHost (0.8f);
+    targetDrive.setValueNotifyingHost (0.2f);
+    juce::MemoryBlock saved;
+    processorOf (source.plugin)->getStateInformation (saved);
+
+    juce::MemoryBlock garbage (saved.getSize());
+    juce::Random random (99);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    juce::MemoryBlock anotherProducts;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHER_SETTINGS"), anotherProducts);
+
+    using Kind = ScriptedStream::Kind;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Kind kind;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "whole", saved, Kind::whole, true },
+        { "byte by byte", saved, Kind::byteByByte, true },
+        { "claims more than asked", saved, Kind::overlong, false },
+        { "fails halfway", saved, Kind::failsHalfway, false },
+        { "endless", saved, Kind::endless, false },
+        { "empty", {}, Kind::whole, false },
+        { "cut in half", juce::MemoryBlock (saved.getData(), saved.getSize() / 2), Kind::whole, false },
+        { "garbage", garbage, Kind::whole, false },
+        { "another product's", anotherProducts, Kind::whole, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        targetDrive.setValueNotifyingHost (0.2f);
+        juce::MemoryBlock before, after;
+        processorOf (target.plugin)->getStateInformation (before);
+
+        ScriptedStream stream (c.bytes, c.kind);
+        EXPECT_EQ (targetState->load (target.plugin, &stream.stream), c.loads) << c.name;
+        processorOf (target.plugin)->getStateInformation (after);
+
+        if (c.loads)
+        {
+            EXPECT_FLOAT_EQ (targetDrive.getValue(), 0.8f) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (after == before) << c.name << ": the state changed";
+        }
+
+        if (c.kind == Kind::byteByByte)
+        {
+            EXPECT_EQ (stream.reads, (int) c.bytes.getSize() + 1) << "one read per byte and one for the end";
+        }
+    }
+}
+
 TEST (ClapWrapper, ChangesFromAnotherThreadWhileProcessingArriveInOrder)
 {
     TestHost host;
