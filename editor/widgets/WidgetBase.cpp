@@ -237,6 +237,8 @@ void WidgetBase::placeLockIcon (bool alwaysOnTop)
 
 void WidgetBase::updateLockIconVisibility()
 {
-    lockIcon.setVisible (owner.isVisible() && locked);
+    // A widget that offers no lock counts as locked so that nothing moves it, but it has no
+    // lock to show: its padlock would only cover its own picture.
+    lockIcon.setVisible (owner.isVisible() && lockable && locked);
 }
 } // namespace wexel

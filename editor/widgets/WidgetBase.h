@@ -135,7 +135,7 @@ public:
     /** Puts the padlock beside the widget in its parent (or inside it without one). */
     void placeLockIcon (bool alwaysOnTop);
 
-    /** The padlock shows exactly while the widget is visible and locked. */
+    /** The padlock shows exactly while the widget is visible, lockable and locked. */
     void updateLockIconVisibility();
 
     juce::RangedAudioParameter* parameter = nullptr;

@@ -246,4 +246,22 @@ TEST (WexelButton, MenuButtonsAndLocks)
     action.setLocked (false);
     EXPECT_TRUE (action.locked);
     EXPECT_FALSE (action.lockIcon.isVisible());
+
+    // A bound switch that offers no lock, placed and shown as the window places its own: it
+    // counts as locked, and its picture stays uncovered in both states.
+    SwitchFixture bound (p.toggle);
+    bound.button.lockable = false;
+    bound.button.setLocked (true);
+    bound.button.setImageScale (2);
+    bound.button.setVisible (false);
+    bound.button.setVisible (true);
+    EXPECT_TRUE (bound.button.locked);
+
+    for (bool on : { false, true })
+    {
+        bound.button.setToggleState (on, juce::dontSendNotification);
+        EXPECT_FALSE (bound.button.lockIcon.isVisible()) << on;
+        const auto shown = snapshot (bound.parent, juce::String ("switch-unlockable-") + (on ? "on" : "off"));
+        EXPECT_EQ (shown.getPixelAt (bound.button.getX() + 8, bound.button.getY() + 9), on ? onColour : offColour) << on;
+    }
 }
