@@ -118,9 +118,7 @@ void AboutWindow::buildContent()
     }
 
     bubble.setBounds (x + 15, y + 78, w - 30, 38);
-
-    if (bubble.getText().isEmpty())
-        bubble.setText ("You are uncommonly curious!");
+    bubble.setText ("You are uncommonly curious!");
 
     const juce::Font bubbleFont (14.0f, juce::Font::plain);
 

@@ -155,6 +155,24 @@ TEST_F (AboutPanel, TheBubbleGoesOnAClickAndComesBackOnlyAfterReopening)
     EXPECT_TRUE (about.bubble.isVisible());
 }
 
+TEST_F (AboutPanel, ReopeningStartsTheBubbleFromItsFirstText)
+{
+    for (int i = 0; i < 42; ++i)
+        clickLogo();
+
+    ASSERT_EQ (about.bubble.getText(), "42");
+    clickElsewhere();
+    ASSERT_FALSE (about.isVisible());
+
+    about.showPanel();
+
+    for (int i = 0; i < 4; ++i)
+        clickLogo();
+
+    EXPECT_TRUE (about.bubble.isVisible());
+    EXPECT_EQ (about.bubble.getText(), "You are uncommonly curious!");
+}
+
 TEST_F (AboutPanel, TheLogoZoneIncludesItsEdges)
 {
     const std::pair<juce::Point<int>, bool> cases[] = {
