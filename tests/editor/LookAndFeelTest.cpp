@@ -15,7 +15,8 @@ struct ColourCase
     juce::uint32 argb;
 };
 
-// Written from the design's table; the fractions 0.95, 0.45 and 0.5 give alpha bytes 242, 115, 128.
+// Written out by hand rather than read from the look-and-feel, so that a changed colour shows
+// here; the alpha fractions 0.95, 0.45 and 0.5 give the bytes 242, 115 and 128.
 const ColourCase colourTable[] = {
     { juce::PopupMenu::backgroundColourId, 0x00000000 },
     { juce::PopupMenu::textColourId, 0xff202020 },

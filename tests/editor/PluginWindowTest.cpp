@@ -56,7 +56,8 @@ using W = QuelvoPluginWindow;
 juce::Component& knobOf (W& w, layout::Control c) { return w.knob (c); }
 juce::Component& switchOf (W& w, layout::Control c) { return w.switchOf (c); }
 
-// Every child's place in design units, written from the design's tables.
+// Every child's place in design units, written out by hand rather than read from WindowLayout,
+// so that a slip in the layout tables shows here.
 const std::vector<Expected>& expectedLayout()
 {
     static const std::vector<Expected> table = {

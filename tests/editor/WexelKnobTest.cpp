@@ -271,7 +271,8 @@ TEST (WexelKnob, WheelStepsWholeChoicesAndWraps)
         bool reversed;
         double to;
     };
-    // Steps of 1 / (3 - 1) on a slider whose interval is 1/3, as the design has it.
+    // The wheel steps by 1 / (3 - 1) of the range and the slider then snaps to its interval of
+    // 1 / 3, so a step up from 0 lands on 2 / 3, not on the middle.
     const Case cases[] = {
         { 0.0, 1.0f, false, 2.0 / 3.0 },
         { 2.0 / 3.0, 1.0f, false, 1.0 },
