@@ -2,6 +2,7 @@
 #include "support/ProcessorFixture.h"
 #include "support/TestSignals.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -289,19 +290,37 @@ TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
 
 TEST (EffectChain, ThePictureIndexFollowsTheSwitches)
 {
-    QuelvoAudioProcessor processor;
-    const int expected[2][2][2] = { { { 0, 3 }, { 2, 6 } }, { { 1, 5 }, { 4, 7 } } };
+    // The pictures count the switch combinations: none first, then one switch on, then two,
+    // then all three; combinations of a size come in the order "Chain 1", "Chain 2", "Pillow".
+    std::vector<std::vector<int>> combinations;
 
-    for (int c1 = 0; c1 < 2; ++c1)
-        for (int c2 = 0; c2 < 2; ++c2)
-            for (int pl = 0; pl < 2; ++pl)
-            {
-                set (processor, "Chain1", (float) c1);
-                set (processor, "Chain2", (float) c2);
-                set (processor, "Pillow", (float) pl);
-                processor.updatePictureIndex();
-                EXPECT_EQ (processor.display.getPictureIndex(), expected[c1][c2][pl]) << c1 << c2 << pl;
-            }
+    for (int mask = 0; mask < 8; ++mask)
+    {
+        std::vector<int> on;
+
+        for (int bit = 0; bit < 3; ++bit)
+            if ((mask & (1 << bit)) != 0)
+                on.push_back (bit);
+
+        combinations.push_back (on);
+    }
+
+    std::sort (combinations.begin(), combinations.end(), [] (const auto& a, const auto& b)
+               { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+
+    QuelvoAudioProcessor processor;
+    const char* switchIds[] = { "Chain1", "Chain2", "Pillow" };
+
+    for (size_t expected = 0; expected < combinations.size(); ++expected)
+    {
+        const auto& on = combinations[expected];
+
+        for (int bit = 0; bit < 3; ++bit)
+            set (processor, switchIds[bit], std::find (on.begin(), on.end(), bit) != on.end() ? 1.0f : 0.0f);
+
+        processor.updatePictureIndex();
+        EXPECT_EQ (processor.display.getPictureIndex(), (int) expected) << "switches on: " << on.size();
+    }
 }
 
 TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
@@ -343,13 +362,45 @@ TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
 
 TEST (EffectChain, PitchAndPillowReachTheEngines)
 {
-    QuelvoAudioProcessor processor;
-    set (processor, "Pitch", 0.0f);
-    processor.configureConvolverEngines (false);
-    EXPECT_EQ (processor.pitchGain.load(), 1.5f);
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    settle (processor);
 
-    set (processor, "Pitch", 1.0f);
-    processor.configureConvolverEngines (false);
-    EXPECT_EQ (processor.pitchGain.load(), 1.0f);
+    struct Case
+    {
+        float pitch;
+        bool pillow;
+        float gain;
+        double lengthRatio; // rendered length over the loaded response's, at one rate
+    };
+
+    // "Low" stretches the response 4.5 times, "High" halves it; "Pillow" keeps its first 30 %.
+    const Case cases[] = {
+        { 0.0f, false, 1.5f, 4.5 },
+        { 0.0f, true, 1.5f, 4.5 * 0.3 },
+        { 0.5f, true, 1.0f, 0.3 },
+        { 1.0f, true, 1.0f, 0.5 * 0.3 },
+        { 1.0f, false, 1.0f, 0.5 },
+        { 0.5f, false, 1.0f, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (processor, "Pitch", c.pitch);
+        set (processor, "Pillow", c.pillow ? 1.0f : 0.0f);
+        processor.configureConvolverEngines (false);
+        settle (processor);
+        SCOPED_TRACE (juce::String ("Pitch ") + juce::String (c.pitch) + (c.pillow ? ", Pillow on" : ", Pillow off"));
+        EXPECT_EQ (processor.pitchGain.load(), c.gain);
+
+        const auto set = processor.currentImpulseSet.load();
+
+        for (int path = 0; path < 3; ++path)
+        {
+            const auto& engine = processor.engines[(size_t) (2 * path + set)];
+            const auto loaded = engine.getImpulseLength() * engine.getHostSampleRate() / engine.getImpulseSampleRate();
+            EXPECT_NEAR ((double) engine.getRenderedLength() / loaded, c.lengthRatio, 0.01 * c.lengthRatio) << "path " << path;
+        }
+    }
 }
 } // namespace
