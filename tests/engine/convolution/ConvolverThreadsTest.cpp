@@ -55,6 +55,30 @@ std::string playOneConvolver (unsigned seed)
 
     return {};
 }
+/** A convolver that counts the far-tail tasks it hands to its thread. */
+struct CountingConvolver : wexel::Convolver
+{
+    void startTailTask() override
+    {
+        ++tasksStarted;
+        wexel::Convolver::startTailTask();
+    }
+
+    int tasksStarted = 0;
+};
+
+/** How many convolver threads of the process are running, found by the name each gives itself
+    before it takes its first task. */
+int tailThreadsRunning()
+{
+    int count = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == "ConvolutionBack")
+            ++count;
+
+    return count;
+}
 } // namespace
 
 TEST (ConvolverThreads, AudioThreadsAgainstTheirTailThreads)
@@ -78,16 +102,28 @@ TEST (ConvolverThreads, DestroyedWhileATailTaskMayBeRunning)
     const auto h = noise (4096 * 3 + 100, 5);
     const auto x = noise (4096 + 1, 6);
     std::vector<float> y (x.size());
+    const auto threadsBefore = tailThreadsRunning();
 
-    // Each convolver is destroyed right after it handed a tail block to its thread.
+    // Each convolver is destroyed right after it handed a tail block to its thread, with
+    // nothing waiting for that task: the destructor meets it running or just done.
     for (int round = 0; round < 20; ++round)
     {
-        wexel::Convolver convolver;
-        convolver.prepare (64, 4096, h.data(), (int) h.size());
-        convolver.process (x.data(), y.data(), (int) x.size());
+        {
+            CountingConvolver convolver;
+            convolver.prepare (64, 4096, h.data(), (int) h.size());
+            ASSERT_TRUE (convolver.hasBackgroundThread() && convolver.hasFarTail());
+            convolver.process (x.data(), y.data(), (int) x.size());
+            ASSERT_EQ (convolver.tasksStarted, 1) << "round " << round;
+        }
+
+        // The thread has ended with its convolver, not been left behind.
+        EXPECT_EQ (tailThreadsRunning(), threadsBefore) << "round " << round;
     }
 
-    // And one that is never prepared.
-    wexel::Convolver idle;
-    EXPECT_FALSE (idle.isPrepared());
+    // One that is never prepared: its idle thread ends with it too.
+    {
+        wexel::Convolver idle;
+        ASSERT_TRUE (idle.hasBackgroundThread());
+    }
+    EXPECT_EQ (tailThreadsRunning(), threadsBefore);
 }
