@@ -1,7 +1,8 @@
 // The three path engines of one impulse set, with the embedded responses, at 44.1 kHz in small
 // host blocks: CPU seconds per second of audio (every thread of the process counted, the tail
-// threads too), side by side with zita-convolver on the same six rendered response channels.
-// zita runs at its smallest partition of 64 samples, with the latency that brings; the engines
+// threads too), side by side with zita-convolver on the same six rendered response channels,
+// each cut where the engines' convolvers cut it (after its last sample of magnitude 1e-6 or more),
+// so that both convolve the same samples. zita runs at its smallest partition of 64 samples, with the latency that brings; the engines
 // run without latency. The engines' output is checked against zita's (delayed by its latency)
 // before timing.
 #include "BenchSignals.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -68,26 +70,41 @@ struct Own
     std::array<juce::AudioBuffer<float>, 3> buffers;
 };
 
-/** zita-convolver with the six channels the engines rendered, in one processor. */
+/** How many samples of a response a convolver of the engines uses: up to its last sample of
+    magnitude 1e-6 or more; the quieter end is left out. */
+int usedLength (const float* ir, int length)
+{
+    for (int i = length - 1; i >= 0; --i)
+        if (std::abs (ir[i]) >= 1.0e-6f)
+            return i + 1;
+    return 0;
+}
+
+/** zita-convolver with the six channels the engines convolve, in one processor. */
 struct Zita
 {
     Zita (int block, const Own& own)
         : blockSize (block)
     {
-        juce::int64 longest = 0;
-        for (auto& engine : own.engines)
-            longest = std::max (longest, engine.getRenderedLength());
+        std::array<int, 6> lengths {};
+        for (size_t path = 0; path < 3; ++path)
+        {
+            responses[path].makeCopyOf (own.engines[path].getRenderedImpulse());
+            const auto& r = responses[path];
+            for (int ch = 0; ch < 2; ++ch)
+                lengths[2 * path + (size_t) ch] = usedLength (r.getReadPointer (std::min (ch, r.getNumChannels() - 1)), r.getNumSamples());
+        }
 
-        ok = convolver.configure (6, 6, (uint32_t) longest, (uint32_t) block, (uint32_t) std::max (block, zitaMinimumPartition), (uint32_t) zitaMaximumPartition, 0.0f) == 0;
+        const auto longest = *std::max_element (lengths.begin(), lengths.end());
+        ok = longest > 0 && convolver.configure (6, 6, (uint32_t) longest, (uint32_t) block, (uint32_t) std::max (block, zitaMinimumPartition), (uint32_t) zitaMaximumPartition, 0.0f) == 0;
 
         for (size_t path = 0; path < 3 && ok; ++path)
         {
-            responses[path].makeCopyOf (own.engines[path].getRenderedImpulse());
             auto& r = responses[path];
             for (int ch = 0; ch < 2 && ok; ++ch)
             {
                 const auto channel = (uint32_t) (2 * path) + (uint32_t) ch;
-                ok = convolver.impdata_create (channel, channel, 1, r.getWritePointer (std::min (ch, r.getNumChannels() - 1)), 0, r.getNumSamples()) == 0;
+                ok = convolver.impdata_create (channel, channel, 1, r.getWritePointer (std::min (ch, r.getNumChannels() - 1)), 0, lengths[channel]) == 0;
             }
         }
 
