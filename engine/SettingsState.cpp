@@ -149,8 +149,11 @@ juce::String QuelvoAudioProcessor::savePresetFile (const juce::File& file)
             return "The preset could not be created: " + created.getErrorMessage();
     }
 
-    if (! element->writeTo (file, juce::XmlElement::TextFormat()))
-        return "The preset could not be written to " + file.getFullPathName() + ".";
+    // Written whole and flushed before it replaces the old preset, or the old preset stays.
+    const auto written = wexel::writeXmlFile (*element, file);
+
+    if (written.failed())
+        return "The preset could not be saved. " + written.getErrorMessage() + ".";
 
     return {};
 }

@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +31,22 @@ bool isUsableFolder (const juce::File& folder)
     return path.startsWithChar ('/') && folder.isDirectory();
 }
 
-/** The file's tree, and whether the file may be written: only a file that was read whole, or
-    one that did not exist and was created here. A FIFO, a folder, a dangling link, a file that
-    cannot be read or is too large is never saved over, so its content is never lost. */
-std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, const juce::String& rootName, bool& mayWrite)
+/** What a load found at a settings file's path. */
+struct LoadedFile
 {
-    mayWrite = false;
-    std::unique_ptr<juce::XmlElement> tree;
+    /** The parsed document, or null when there was none or the reader refused it. */
+    std::unique_ptr<juce::XmlElement> document;
+    /** Whether the file may be written: only a file that was read whole, or one that did not
+        exist and was created here. A FIFO, a folder, a dangling link, a file that cannot be
+        read or is too large is never saved over, so its content is never lost. */
+    bool mayWrite = false;
+    /** The bytes read, when the file was read whole. */
+    juce::MemoryBlock bytes;
+};
+
+LoadedFile loadSettingsFile (const juce::String& path)
+{
+    LoadedFile loaded;
 
     if (path.startsWithChar ('/'))
     {
@@ -49,28 +61,66 @@ std::unique_ptr<juce::XmlElement> loadSettingsFile (const juce::String& path, co
             if (fd >= 0)
             {
                 ::close (fd);
-                mayWrite = true;
+                loaded.mayWrite = true;
             }
         }
-        else
+        else if (wexel::readRegularFile (juce::File (path), wexel::maxXmlTextBytes, loaded.bytes))
         {
-            juce::MemoryBlock bytes;
-
-            if (wexel::readRegularFile (juce::File (path), wexel::maxXmlTextBytes, bytes))
-            {
-                mayWrite = true;
-                tree = wexel::parseXml (bytes.getData(), bytes.getSize());
-            }
+            loaded.mayWrite = true;
+            loaded.document = wexel::parseXml (loaded.bytes.getData(), loaded.bytes.getSize());
         }
     }
 
-    return settingsTree (std::move (tree), rootName);
+    return loaded;
 }
 
+/** True when the bytes hold something besides white space. */
+bool hasContent (const juce::MemoryBlock& bytes)
+{
+    const auto* text = static_cast<const char*> (bytes.getData());
+    return std::any_of (text, text + bytes.getSize(), [] (char c)
+                        { return ! juce::CharacterFunctions::isWhitespace (c); });
+}
+
+/** Says a message in the log the first time the key comes. */
+void sayOnce (const juce::String& key, const juce::String& message)
+{
+    static juce::CriticalSection lock;
+    static std::set<juce::String> said;
+    const juce::ScopedLock sl (lock);
+
+    if (said.insert (key).second)
+        juce::Logger::writeToLog (message);
+}
+
+/** Writes a tree; a failure is said in the log once per file and reason. */
 bool writeSettingsFile (const juce::XmlElement& tree, const juce::String& path, bool mayWrite)
 {
-    return mayWrite && path.startsWithChar ('/') && tree.writeTo (juce::File (path), juce::XmlElement::TextFormat());
+    if (! mayWrite || ! path.startsWithChar ('/'))
+        return false;
+
+    const auto result = wexel::writeXmlFile (tree, juce::File (path));
+
+    if (result.failed())
+        sayOnce (path + "\n" + result.getErrorMessage(), "Settings not saved: " + result.getErrorMessage());
+
+    return result.wasOk();
 }
+
+/** The values set on a maker-wide file that this plug-in could not rewrite, by the file's path
+    and bytes: every store of the process sees them while the file stays as it was, and none
+    once it has changed. */
+struct HeldSettings
+{
+    juce::CriticalSection lock;
+    std::map<juce::String, std::unique_ptr<juce::XmlElement>> trees;
+
+    static HeldSettings& get()
+    {
+        static HeldSettings held;
+        return held;
+    }
+};
 
 /** The user's home folder from HOME, or none when HOME is unset, empty, relative or no folder:
     the store then keeps its settings in memory and creates nothing anywhere. */
@@ -191,13 +241,36 @@ juce::String GlobalSettings::pluginRootName() const { return productName + "_GLO
 
 juce::XmlElement* GlobalSettings::loadSharedSettings()
 {
-    sharedSettings = loadSettingsFile (getSharedSettingsFile(), sharedRootName(), sharedFileWritable);
+    const auto path = getSharedSettingsFile();
+    auto loaded = loadSettingsFile (path);
+    const auto read = hasContent (loaded.bytes);
+
+    // The maker's other plug-ins share this file. One that the reader refused, or that holds more
+    // than the attributes of its root, is theirs: rewriting it would lose what they keep there.
+    sharedFileForeign = read && (loaded.document == nullptr || loaded.document->getNumChildElements() > 0);
+    sharedFileWritable = loaded.mayWrite && ! sharedFileForeign;
+    sharedFileKey = read ? path + "\n" + juce::String::toHexString ((juce::int64) std::hash<std::string_view>() ({ static_cast<const char*> (loaded.bytes.getData()), loaded.bytes.getSize() }))
+                         : juce::String();
+    sharedSettings = settingsTree (std::move (loaded.document), sharedRootName());
+
+    if (sharedFileKey.isNotEmpty())
+    {
+        auto& held = HeldSettings::get();
+        const juce::ScopedLock sl (held.lock);
+
+        if (const auto found = held.trees.find (sharedFileKey); found != held.trees.end())
+            for (int i = 0; i < found->second->getNumAttributes(); ++i)
+                sharedSettings->setAttribute (found->second->getAttributeName (i), found->second->getAttributeValue (i));
+    }
+
     return sharedSettings.get();
 }
 
 juce::XmlElement* GlobalSettings::loadPluginSettings()
 {
-    pluginSettings = loadSettingsFile (getPluginSettingsFile(), pluginRootName(), pluginFileWritable);
+    auto loaded = loadSettingsFile (getPluginSettingsFile());
+    pluginFileWritable = loaded.mayWrite;
+    pluginSettings = settingsTree (std::move (loaded.document), pluginRootName());
     return pluginSettings.get();
 }
 
@@ -205,6 +278,8 @@ juce::XmlElement* GlobalSettings::loadSharedSettingsFrom (const void* data, size
 {
     // A tree that came from memory is never saved over the file.
     sharedFileWritable = false;
+    sharedFileForeign = false;
+    sharedFileKey = {};
     sharedSettings = settingsTree (wexel::parseXml (data, numBytes), sharedRootName());
     return sharedSettings.get();
 }
@@ -219,7 +294,25 @@ juce::XmlElement* GlobalSettings::loadPluginSettingsFrom (const void* data, size
 void GlobalSettings::saveSharedSettings()
 {
     const auto& tree = sharedTree();
-    writeSettingsFile (tree, getSharedSettingsFile(), sharedFileWritable);
+    const auto path = getSharedSettingsFile();
+
+    if (sharedFileForeign)
+        sayOnce (sharedFileKey, "Settings not saved: " + path + " holds what this plug-in cannot read back, so it is left as it is;"
+                                                                " the change lasts until the host quits");
+
+    const auto written = ! sharedFileForeign && writeSettingsFile (tree, path, sharedFileWritable);
+
+    // A change the file could not take stays in memory for as long as the file stays as it was.
+    if (sharedFileKey.isNotEmpty())
+    {
+        auto& held = HeldSettings::get();
+        const juce::ScopedLock sl (held.lock);
+
+        if (written)
+            held.trees.erase (sharedFileKey);
+        else
+            held.trees[sharedFileKey] = std::make_unique<juce::XmlElement> (tree);
+    }
 }
 
 bool GlobalSettings::savePluginSettings()

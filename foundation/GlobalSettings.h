@@ -42,7 +42,8 @@ public:
 
     /** (Re)reads a file; a missing file is created empty and an unreadable one reads as an empty root.
         Only a regular file is read. One that could not be read (or is not a regular file) is
-        never saved over; one that was read but is not a settings document is. */
+        never saved over. The plug-in's own file that was read but is not a settings document
+        is; the maker-wide one is not, as the maker's other plug-ins keep their settings there. */
     juce::XmlElement* loadSharedSettings();
     juce::XmlElement* loadPluginSettings();
 
@@ -51,6 +52,11 @@ public:
     juce::XmlElement* loadSharedSettingsFrom (const void* data, size_t numBytes);
     juce::XmlElement* loadPluginSettingsFrom (const void* data, size_t numBytes);
 
+    /** Write a tree, only in a form that the next load takes whole: a text the reader would
+        refuse is not written, and the file keeps what it held. A write that fails, whole or in
+        part, leaves the old file too; each failure is said once in the log. When the maker-wide
+        file cannot take a change, every store of the process reads the change for as long as
+        the file stays as it was. */
     void saveSharedSettings();
     bool savePluginSettings();
 
@@ -70,6 +76,10 @@ public:
 private:
     bool pluginFileWritable = false;
     bool sharedFileWritable = false;
+    /** The maker-wide file was read but is not one this plug-in may rewrite. */
+    bool sharedFileForeign = false;
+    /** The maker-wide file's path and bytes as last read; empty when nothing was read. */
+    juce::String sharedFileKey;
 
     juce::String sharedRootName() const;
     juce::String pluginRootName() const;

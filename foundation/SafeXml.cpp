@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,6 +365,71 @@ std::unique_ptr<juce::XmlElement> parseXmlString (const juce::String& text, cons
 {
     const auto utf8 = text.toRawUTF8();
     return parseXml (utf8, std::strlen (utf8), limits);
+}
+
+juce::Result replaceFileWith (const juce::File& file, const void* data, size_t numBytes)
+{
+    const auto failure = [&file] (const char* what, int error)
+    { return juce::Result::fail (juce::String (what) + " " + file.getFullPathName() + ": " + juce::String (std::strerror (error))); };
+
+    if (! file.getFullPathName().startsWithChar ('/'))
+        return juce::Result::fail ("No file to write");
+
+    // Hidden, so that a temporary file left by a crash never shows among the presets.
+    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto temporaryPath = temporary.getFile().getFullPathName();
+    const auto fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+
+    if (fd < 0)
+        return failure ("Could not create a file beside", errno);
+
+    // A write may take fewer bytes than it was given (a nearly full disk, a file-size limit);
+    // the rest is written on, and the next write then reports why it cannot.
+    const auto* bytes = static_cast<const char*> (data);
+    size_t written = 0;
+    int error = 0;
+
+    while (written < numBytes)
+    {
+        const auto n = ::write (fd, bytes + written, numBytes - written);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+        {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+
+        written += (size_t) n;
+    }
+
+    if (error == 0 && ::fsync (fd) != 0)
+        error = errno;
+
+    if (::close (fd) != 0 && error == 0)
+        error = errno;
+
+    if (error != 0)
+        return failure ("Could not write", error);
+
+    if (::rename (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return failure ("Could not replace", errno);
+
+    return juce::Result::ok();
+}
+
+juce::Result writeXmlFile (const juce::XmlElement& element, const juce::File& file, const XmlLimits& limits)
+{
+    juce::MemoryOutputStream text;
+    element.writeTo (text, juce::XmlElement::TextFormat());
+
+    if (parseXml (text.getData(), text.getDataSize(), limits) == nullptr)
+        return juce::Result::fail ("Not written: " + file.getFullPathName() + " would hold a text that cannot be read back ("
+                                   + juce::String (element.getNumAttributes()) + " attributes, " + juce::String ((juce::int64) text.getDataSize()) + " bytes)");
+
+    return replaceFileWith (file, text.getData(), text.getDataSize());
 }
 
 double readDoubleValue (const juce::String& text)

@@ -53,6 +53,18 @@ bool isRegularFile (const juce::File& file);
     opened or read, or is longer; never blocks on a FIFO. */
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& result);
 
+/** Gives a file the bytes through a hidden temporary file beside it, which takes the file's place
+    (by a rename, so a reader sees the old bytes or the new, never a part) only once every byte is
+    written and flushed to disk. When anything fails (a full disk, a file-size limit, a folder
+    that cannot be written) the file stays as it was, the temporary file goes, and the result
+    names what failed. */
+juce::Result replaceFileWith (const juce::File& file, const void* data, size_t numBytes);
+
+/** Writes an element as an XML document in JUCE's default text format with replaceFileWith, but
+    only when parseXml with these limits takes the written text back: a text that the reader
+    would refuse is never written, and the result says so. */
+juce::Result writeXmlFile (const juce::XmlElement& element, const juce::File& file, const XmlLimits& limits = {});
+
 /** The number at the start of a text, as juce::String::getDoubleValue reads it, for texts from
     outside. JUCE's reader overflows a signed int on an exponent of ten or more digits; such an
     exponent reads as the largest it can handle, which gives the same result (infinite or zero). */

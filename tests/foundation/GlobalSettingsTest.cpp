@@ -1,11 +1,15 @@
 #include "foundation/GlobalSettings.h"
 #include "foundation/SettingsKeys.h"
 #include "engine/QuelvoAudioProcessor.h"
+#include "support/ProcessorFixture.h"
 #include "support/TestHelpers.h"
 
+#include <csignal>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -521,6 +525,306 @@ TEST_F (HostileLayoutTest, WithoutAUsableHomeNothingIsCreatedAnywhere)
 
     setenv ("HOME", savedHome.toRawUTF8(), 1);
     EXPECT_EQ (GlobalSettings().getBaseFolder(), makerFolder());
+}
+
+//==============================================================================
+// Saves that must not lose what a file holds: a text the reader would refuse is never written,
+// the maker-wide file that the reader refuses is never rewritten, and a write cut short leaves
+// the old file.
+
+/** Collects what the plug-in says in the log while it exists. */
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override { messages.add (message); }
+
+    int count (const juce::String& part) const
+    {
+        int n = 0;
+
+        for (const auto& m : messages)
+            n += m.contains (part) ? 1 : 0;
+
+        return n;
+    }
+
+    juce::StringArray messages;
+};
+
+/** A settings root with these attributes, as a file's text. */
+juce::String settingsDocument (const juce::String& root, const juce::StringPairArray& attributes)
+{
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root;
+
+    for (const auto& key : attributes.getAllKeys())
+        text << " " << key << "=\"" << attributes[key] << "\"";
+
+    return text + "/>\r\n";
+}
+
+/** Other products' keys, OT-K000 onwards. */
+juce::StringPairArray otherKeys (int count)
+{
+    juce::StringPairArray keys;
+
+    for (int i = 0; i < count; ++i)
+        keys.set ("OT-K" + juce::String (i).paddedLeft ('0', 3), juce::String (i));
+
+    return keys;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+TEST_F (GlobalSettingsTest, WhatASaveWritesTheNextLoadTakes)
+{
+    // The processor's save sets five keys of the plug-in's file, the menu's three toggles three
+    // of the maker-wide file; the reader takes 256 attributes and 1 MiB.
+    struct Case
+    {
+        const char* name;
+        bool makerWide;
+        juce::StringPairArray attributes;
+        bool fits;
+    };
+
+    auto withBrightness = [] (int others)
+    {
+        auto keys = otherKeys (others);
+        keys.set (SettingsKeys::brightness, "0.25");
+        return keys;
+    };
+
+    auto nearlyAMebibyte = withBrightness (0);
+    nearlyAMebibyte.set ("OT-Padding", juce::String::repeatedString ("x", (1 << 20) - 150));
+
+    const Case cases[] = {
+        { "plug-in file, 252 + 4 attributes", false, withBrightness (251), true },
+        { "plug-in file, 253 + 4 attributes", false, withBrightness (252), false },
+        { "plug-in file, 51 bytes under the size limit", false, nearlyAMebibyte, false },
+        { "maker-wide file, 253 + 3 attributes", true, otherKeys (253), true },
+        { "maker-wide file, 254 + 3 attributes", true, otherKeys (254), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        quelvo::test::wipeMakerFolder();
+        const auto file = c.makerWide ? sharedFile() : pluginFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (settingsDocument (c.makerWide ? "NEMRITH_GLOBAL_SETTINGS" : "Quelvo_GLOBAL_SETTINGS", c.attributes)));
+        ASSERT_LE (file.getSize(), 1 << 20) << c.name;
+        const auto before = bytesOf (file);
+        LogCapture log;
+
+        if (c.makerWide)
+        {
+            GlobalSettings settings;
+            settings.loadSharedSettings();
+
+            for (const auto* key : { SettingsKeys::leftHandedMouse, SettingsKeys::accelerateGui, SettingsKeys::notifications })
+                settings.setSharedInt (key, 1);
+
+            settings.saveSharedSettings();
+            settings.saveSharedSettings();
+        }
+        else
+        {
+            QuelvoAudioProcessor processor;
+            EXPECT_EQ (processor.brightness, 0.25f) << c.name;
+            processor.guiScale = 1.5;
+            EXPECT_EQ (processor.saveGlobalSettings(), c.fits) << c.name;
+            EXPECT_EQ (processor.saveGlobalSettings(), c.fits) << c.name;
+        }
+
+        // What the file holds now, read as a load reads it (the maker-wide store of this process
+        // would also show a change it kept in memory).
+        const auto after = bytesOf (file);
+        GlobalSettings reread;
+        auto* tree = c.makerWide ? reread.loadSharedSettingsFrom (after.getData(), after.getSize()) : reread.loadPluginSettingsFrom (after.getData(), after.getSize());
+        const auto expectedAttributes = c.attributes.size() + (c.makerWide ? 3 : 4);
+
+        if (c.fits)
+        {
+            EXPECT_EQ (tree->getNumAttributes(), expectedAttributes) << c.name;
+            EXPECT_EQ (log.messages.size(), 0) << c.name;
+        }
+        else
+        {
+            // The file keeps what it held, which the next load still takes; said once.
+            EXPECT_EQ (after, before) << c.name;
+            EXPECT_EQ (tree->getNumAttributes(), c.attributes.size()) << c.name;
+            EXPECT_EQ (log.count (file.getFullPathName()), 1) << c.name << ": " << log.messages.joinIntoString ("; ");
+        }
+
+        EXPECT_EQ (tree->getStringAttribute (c.makerWide ? "OT-K000" : SettingsKeys::brightness), c.makerWide ? "0" : "0.25") << c.name;
+    }
+}
+
+TEST_F (GlobalSettingsTest, AMakerWideFileThatTheReaderRefusesIsNeverRewritten)
+{
+    // Another product's settings, in forms that this plug-in's reader refuses or could not
+    // write back whole.
+    const std::string attributes = "OT-Name=\"Lumen\" QV-LHMouse=\"0\"";
+    const std::string plain = "<NEMRITH_GLOBAL_SETTINGS " + attributes + "/>";
+
+    std::string utf16 = "\xff\xfe";
+
+    for (const auto c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + plain)
+        utf16 += { c, '\0' };
+
+    std::string manyAttributes = "<NEMRITH_GLOBAL_SETTINGS " + attributes;
+
+    for (int i = 0; i < 255; ++i)
+        manyAttributes += " OT-K" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "a Latin-1 byte under an ISO-8859-1 declaration",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<NEMRITH_GLOBAL_SETTINGS " + attributes + " OT-City=\"Montr\xe9\x61l\"/>\r\n" },
+        { "a document type", "<!DOCTYPE NEMRITH_GLOBAL_SETTINGS>\r\n" + plain },
+        { "a processing instruction", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?lumen layout=\"2\"?>\r\n" + plain },
+        { "a child four levels down", "<NEMRITH_GLOBAL_SETTINGS " + attributes + "><a><b><c><d/></c></b></a></NEMRITH_GLOBAL_SETTINGS>" },
+        { "257 attributes", manyAttributes + "/>" },
+        { "UTF-16", utf16 },
+        { "a child element, which a settings tree does not keep", "<NEMRITH_GLOBAL_SETTINGS " + attributes + "><Lumen Window=\"3\"/></NEMRITH_GLOBAL_SETTINGS>" },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        quelvo::test::wipeMakerFolder();
+        sharedFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (sharedFile().replaceWithData (bytes.data(), bytes.size()));
+        const juce::MemoryBlock original (bytes.data(), bytes.size());
+        LogCapture log;
+
+        // The options menu's toggle: reload, set, save; twice, from two stores.
+        for (int i = 0; i < 2; ++i)
+        {
+            GlobalSettings settings;
+            settings.loadSharedSettings();
+            EXPECT_EQ (settings.getSharedBool (SettingsKeys::leftHandedMouse, false), i == 1) << name;
+            settings.setSharedInt (SettingsKeys::leftHandedMouse, 1);
+            settings.setSharedInt (SettingsKeys::notifications, i);
+            settings.saveSharedSettings();
+
+            EXPECT_EQ (bytesOf (sharedFile()), original) << name;
+        }
+
+        // The change lasts in memory: a processor made now reads it.
+        {
+            QuelvoAudioProcessor processor;
+            EXPECT_TRUE (processor.leftHandedMouse) << name;
+        }
+
+        EXPECT_EQ (log.count (sharedFile().getFullPathName()), 1) << name << ": " << log.messages.joinIntoString ("; ");
+        EXPECT_EQ (sharedFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << name;
+    }
+
+    // The same keys in a file that reads back are rewritten, the other product's key kept.
+    quelvo::test::wipeMakerFolder();
+    sharedFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (sharedFile().replaceWithText (plain));
+    GlobalSettings settings;
+    settings.loadSharedSettings();
+    settings.setSharedInt (SettingsKeys::leftHandedMouse, 1);
+    settings.saveSharedSettings();
+
+    GlobalSettings reread;
+    reread.loadSharedSettings();
+    EXPECT_TRUE (reread.getSharedBool (SettingsKeys::leftHandedMouse, false));
+    EXPECT_EQ (reread.sharedSettings->getStringAttribute ("OT-Name"), "Lumen");
+}
+
+/** Runs a step in a child process whose files cannot grow past limitBytes: a write beyond it
+    fails (SIGXFSZ ignored) instead of ending the process. Gives the step's result, or -1 when
+    the child did not end by itself. */
+int withFileSizeLimit (rlim_t limitBytes, const std::function<int()>& step)
+{
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { limitBytes, limitBytes };
+        ::_exit (::setrlimit (RLIMIT_FSIZE, &limit) == 0 ? step() : 100);
+    }
+
+    int status = 0;
+
+    if (pid < 0 || ::waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
+        return -1;
+
+    return WEXITSTATUS (status);
+}
+
+TEST_F (GlobalSettingsTest, AWriteCutShortLeavesTheOldFileAndIsReported)
+{
+    // Each save gives what it reports: the preset's error text (which the dialog shows), or
+    // what a settings save said in the log.
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        std::function<juce::String (QuelvoAudioProcessor&)> save;
+    };
+
+    const auto preset = makerFolder().getChildFile ("Presets/Quelvo/Kept.qvp");
+    const Case cases[] = {
+        { "preset", preset, [preset] (QuelvoAudioProcessor& p)
+          { return p.savePresetFile (preset); } },
+        { "plug-in settings", pluginFile(), [] (QuelvoAudioProcessor& p)
+          {
+              LogCapture log;
+              return p.saveGlobalSettings() ? juce::String() : "false; " + log.messages.joinIntoString ("; ");
+          } },
+        { "maker-wide settings", sharedFile(), [] (QuelvoAudioProcessor&)
+          {
+              LogCapture log;
+              GlobalSettings settings;
+              settings.loadSharedSettings();
+              settings.setSharedInt (SettingsKeys::leftHandedMouse, 1);
+              settings.saveSharedSettings();
+              return log.messages.joinIntoString ("; ");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        quelvo::test::wipeMakerFolder();
+        QuelvoAudioProcessor processor;
+
+        // A file to keep, larger than the limit: a preset, or settings of 40 other keys.
+        const auto old = c.file == preset ? processor.createSettingsXml()->toString()
+                                          : settingsDocument (c.file == sharedFile() ? "NEMRITH_GLOBAL_SETTINGS" : "Quelvo_GLOBAL_SETTINGS", otherKeys (40));
+        c.file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (c.file.replaceWithText (old));
+        ASSERT_GT (c.file.getSize(), 300) << c.name;
+        const auto filesBeside = c.file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*");
+        processor.guiScale = 1.5;
+        quelvo::test::set (processor, "Drive", 0.75f);
+
+        const auto limited = withFileSizeLimit (300, [&]
+                                                {
+                                                    const auto report = c.save (processor);
+                                                    return report.contains ("File too large") ? 0 : 1; });
+        EXPECT_EQ (limited, 0) << c.name;
+        EXPECT_EQ (c.file.loadFileAsString(), old) << c.name;
+
+        // No half-written temporary file is left beside it, hidden or not.
+        EXPECT_EQ (c.file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), filesBeside) << c.name;
+
+        // The same save with room to write succeeds.
+        EXPECT_EQ (withFileSizeLimit (RLIM_INFINITY, [&]
+                                      { return c.save (processor).isEmpty() ? 0 : 1; }),
+                   0)
+            << c.name;
+        EXPECT_NE (c.file.loadFileAsString(), old) << c.name;
+    }
 }
 
 } // namespace
