@@ -315,7 +315,7 @@ bool ConvolverEngine::prepareDecoded (std::shared_ptr<const DecodedResponse> dec
     progress = 0.5;
     loaded = false;
 
-    blockSize = (int) newBlockSize;
+    const auto blockSize = (int) newBlockSize;
     headBlockSize = blockSize < 0 ? 128 : (blockSize <= 1 ? 1 : juce::nextPowerOfTwo (blockSize));
     tailBlockSize = currentTailBlockSize();
 
@@ -346,6 +346,7 @@ bool ConvolverEngine::prepareDecoded (std::shared_ptr<const DecodedResponse> dec
     pair->fromLoad = true;
     pair->sampleRate = newHostSampleRate;
     pair->fadeStep = 1.0f / (0.025f * (float) newHostSampleRate);
+    pair->blockSize = blockSize;
 
     progress = 8.0;
     if (given)
@@ -439,8 +440,7 @@ void ConvolverEngine::applyTailWaitLimit() noexcept
     auto limit = -1;
     if (realTime)
     {
-        const auto rate = hostSampleRate.load();
-        const auto blockMs = rate > 0.0 ? 1000.0 * juce::jmax (1, blockSize) / rate : 1.0;
+        const auto blockMs = activeSampleRate > 0.0 ? 1000.0 * juce::jmax (1, activeBlockSize) / activeSampleRate : 1.0;
         limit = juce::jlimit (1, Convolver::longestTailWaitLimitMs, (int) std::ceil (blockMs));
     }
 
@@ -534,6 +534,8 @@ void ConvolverEngine::takePendingPair() noexcept
 
     if (pair->fromLoad)
     {
+        activeSampleRate = pair->sampleRate;
+        activeBlockSize = pair->blockSize;
         outputGain.reset (pair->sampleRate, 0.01, outputGain.target);
 
         fadeIn.step = fadeOut.step = pair->fadeStep;

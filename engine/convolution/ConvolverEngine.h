@@ -160,10 +160,12 @@ private:
         std::unique_ptr<Convolver> left = std::make_unique<Convolver>();
         std::unique_ptr<Convolver> right = std::make_unique<Convolver>();
 
-        // A pair from a load also restarts the fades and the output ramp at the new rate.
+        // A pair from a load also restarts the fades and the output ramp at the new rate, and
+        // brings the host block size the load was given.
         bool fromLoad = false;
         double sampleRate = 44100.0;
         float fadeStep = 0.01f;
+        int blockSize = 0;
     };
 
     bool claimBusy (bool stopWhenAskedToExit);
@@ -198,7 +200,6 @@ private:
     GainRamp fadeIn, fadeOut;
     std::atomic<double> hostSampleRate { 44100.0 };
     double irSampleRate = 44100.0;
-    int blockSize = 0;
     int irChannels = 0;
     int irLength = 0;
     int headBlockSize = 256;
@@ -212,6 +213,9 @@ private:
     std::atomic<bool> resetRequested { false };
     bool realTime = false;
     int appliedTailWaitLimit = -2; // what the active pair's convolvers were given; -2 for nothing yet
+    // The host rate and block size of the load the active pair comes from (audio thread).
+    double activeSampleRate = 44100.0;
+    int activeBlockSize = 0;
 
     juce::LagrangeInterpolator interpolators[2];
     ImpulseFades fades;

@@ -11,12 +11,32 @@ using quelvo::test::renderSettings;
 using quelvo::test::wavOf;
 using wexel::ConvolverEngine;
 
-TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndReset)
+namespace
+{
+struct StressMode
+{
+    const char* name;
+    bool realTime;
+};
+
+class ConvolverEngineStress : public testing::TestWithParam<StressMode>
+{
+};
+
+std::string modeName (const testing::TestParamInfo<StressMode>& mode) { return mode.param.name; }
+
+void PrintTo (const StressMode& mode, std::ostream* out) { *out << mode.name; }
+} // namespace
+
+// Played live the audio step bounds its waits by the host block that each load announces;
+// rendered offline it waits for its renders. Both while loads replace the response.
+TEST_P (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndReset)
 {
     const auto monoWav = wavOf (decayingNoise (1, 4800, 21, 800.0f), 48000.0);
     const auto stereoWav = wavOf (decayingNoise (2, 3000, 22, 600.0f), 44100.0);
 
     ConvolverEngine engine;
+    engine.setRealTime (GetParam().realTime);
     engine.loadImpulseResponse (stereoWav.getData(), stereoWav.getSize(), 44100.0, 256.0, -1.0f);
 
     const auto configure = [&engine] (juce::Random& random, bool force)
@@ -74,7 +94,9 @@ TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndRese
                 block.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 
         engine.process (block, 256);
-        rendered = rendered || engine.state.load() == wexel::ConvolverEngine::rendering;
+        // Offline a render may start and end within one block: the fade-in that follows shows it.
+        const auto state = engine.state.load();
+        rendered = rendered || state == wexel::ConvolverEngine::rendering || state == wexel::ConvolverEngine::fadingIn;
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
@@ -102,3 +124,5 @@ TEST (ConvolverEngineStress, AudioKeepsPlayingWhileOtherThreadsLoadRenderAndRese
     EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
     EXPECT_EQ (engine.getProgress(), 10.0);
 }
+
+INSTANTIATE_TEST_SUITE_P (LiveAndOffline, ConvolverEngineStress, testing::Values (StressMode { "Live", true }, StressMode { "Offline", false }), modeName);
