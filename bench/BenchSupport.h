@@ -25,29 +25,14 @@ inline void useScratchHome()
     juce::ignoreUnused (done);
 }
 
-/** The set has loaded (its fade-in may still run) and every engine of it convolves steadily,
-    with no render pending. */
-inline bool enginesSteady (QuelvoAudioProcessor& p)
-{
-    const auto set = p.currentImpulseSet.load();
-    auto ready = p.setSwitchState != QuelvoAudioProcessor::SetSwitchState::loading && ! p.thread1.isThreadRunning() && ! p.thread2.isThreadRunning();
-    for (int path = 0; path < 3; ++path)
-    {
-        auto& e = p.engines[(size_t) (2 * path + set)];
-        ready = ready && e.isLoaded() && e.isRenderDone() && e.state.load() == wexel::ConvolverEngine::steady && ! e.busy.load()
-                && e.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-    }
-    return ready;
-}
-
-/** Plays silence in blocks until the engines are steady and the set switch idle; false after 30 s. */
+/** Plays silence in blocks until the engines have settled; false after 30 s. */
 inline bool settle (QuelvoAudioProcessor& p, int blockSize)
 {
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
-    while (! (enginesSteady (p) && p.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle))
+    while (! p.enginesSettled())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -6,6 +6,7 @@
 // process (the store of pictures and responses not yet made). Last, what sixteen idle instances
 // cost in CPU while the host plays nothing.
 #include "BenchSupport.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,15 +72,16 @@ Timings startOne (std::unique_ptr<QuelvoAudioProcessor>& processor)
     const auto period = std::chrono::duration<double> (blockSize / rate);
     auto next = std::chrono::steady_clock::now();
     int previousState = -1;
+    const ProcessorProbe inside (*processor);
 
-    for (int i = 0; i < (int) (20.0 * rate / blockSize) && ! quelvo::bench::enginesSteady (*processor); ++i)
+    for (int i = 0; i < (int) (20.0 * rate / blockSize) && ! processor->enginesSettled(); ++i)
     {
         std::this_thread::sleep_until (next);
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
         block.clear();
         processor->processBlock (block, midi);
 
-        const auto s = processor->engines[(size_t) (2 * 0 + processor->currentImpulseSet.load())].state.load();
+        const auto s = inside.engine (0, inside.currentImpulseSet.load()).state.load();
         if (s == 2 && previousState != 2)
             t.renders += 1;
         previousState = s;

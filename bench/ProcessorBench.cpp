@@ -60,21 +60,6 @@ bool apply (QuelvoAudioProcessor& processor, const Settings& settings)
     juce::MidiBuffer midi;
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
 
-    const auto ready = [&processor]
-    {
-        const auto set = processor.currentImpulseSet.load();
-        auto steady = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && ! processor.thread2.isThreadRunning();
-
-        for (int path = 0; path < 3; ++path)
-        {
-            auto& engine = processor.engines[(size_t) (2 * path + set)];
-            steady = steady && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load()
-                     && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-        }
-
-        return steady;
-    };
-
     do
     {
         if (juce::Time::getMillisecondCounter() > deadline)
@@ -83,7 +68,7 @@ bool apply (QuelvoAudioProcessor& processor, const Settings& settings)
         silence.clear();
         processor.processBlock (silence, midi);
         std::this_thread::sleep_for (std::chrono::microseconds (200));
-    } while (! ready());
+    } while (! processor.enginesSettled());
 
     for (int i = 0; i < (int) rate / blockSize; ++i)
     {

@@ -160,9 +160,9 @@ void retintPictures (QuelvoAudioProcessor& processor, juce::Component& window, s
 {
     juce::Component::SafePointer<juce::Component> safeWindow (&window);
 
-    processor.sharedData->setBrightnessContrast (processor.brightness, processor.contrast, [safeWindow, whenDone]
-                                                 { juce::MessageManager::callAsync ([safeWindow, whenDone]
-                                                                                    {
+    processor.getSharedData().setBrightnessContrast (processor.brightness, processor.contrast, [safeWindow, whenDone]
+                                                     { juce::MessageManager::callAsync ([safeWindow, whenDone]
+                                                                                        {
                                                                                         if (safeWindow != nullptr && whenDone)
                                                                                             whenDone(); }); });
 }

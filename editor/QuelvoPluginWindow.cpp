@@ -54,8 +54,7 @@ QuelvoPluginWindow::QuelvoPluginWindow (QuelvoAudioProcessor& processorToShow, Q
     setSize (layout::width, layout::height);
     setOpaque (true);
 
-    for (auto& engine : processor->engines)
-        engine.addChangeListener (this);
+    processor->addEngineListener (this);
 
     OptionsMenu::Window hooks;
     hooks.editor = editor;
@@ -81,8 +80,8 @@ QuelvoPluginWindow::QuelvoPluginWindow (QuelvoAudioProcessor& processorToShow, Q
     createTopBar();
     createControls();
     buildOptionsMenu();
-    optionsMenu.setLookAndFeel (processor->lookAndFeel.get());
-    linksMenu.setLookAndFeel (processor->lookAndFeel.get());
+    optionsMenu.setLookAndFeel (processor->getEditorLookAndFeel());
+    linksMenu.setLookAndFeel (processor->getEditorLookAndFeel());
 
     startTimer (refreshTimer, processor->refreshIntervalMs);
 
@@ -94,8 +93,8 @@ QuelvoPluginWindow::QuelvoPluginWindow (QuelvoAudioProcessor& processorToShow, Q
 
     // The tooltip window has no parent to inherit from: without its own look-and-feel it would
     // draw in JUCE's default colours.
-    tooltipWindow.setLookAndFeel (processor->lookAndFeel.get());
-    setLookAndFeel (processor->lookAndFeel.get());
+    tooltipWindow.setLookAndFeel (processor->getEditorLookAndFeel());
+    setLookAndFeel (processor->getEditorLookAndFeel());
 }
 
 QuelvoPluginWindow::~QuelvoPluginWindow()
@@ -108,8 +107,7 @@ QuelvoPluginWindow::~QuelvoPluginWindow()
     tooltipWindow.setLookAndFeel (nullptr);
     presetBrowser.applyLookAndFeel (nullptr);
 
-    for (auto& engine : processor->engines)
-        engine.removeChangeListener (this);
+    processor->removeEngineListener (this);
 
     juce::PopupMenu::dismissAllActiveMenus();
     openGLContext.detach();
@@ -174,7 +172,7 @@ void QuelvoPluginWindow::createTopBar()
 {
     knobs.clear();
     switches.clear();
-    auto& pictures = *processor->sharedData;
+    auto& pictures = processor->getSharedData();
 
     addAndMakeVisible (backgroundImage);
     backgroundImage.setImage (pictures.getPicture (SharedData::background));
@@ -235,7 +233,7 @@ void QuelvoPluginWindow::createTopBar()
     presetBrowser.addChangeListener (this);
     presetBrowser.setCurrentName (processor->getCurrentPresetFile(), false, false);
     presetBrowser.setTitle ("Preset Box");
-    presetBrowser.applyLookAndFeel (processor->lookAndFeel.get());
+    presetBrowser.applyLookAndFeel (processor->getEditorLookAndFeel());
 
     for (int i : { layout::saveIndex, layout::deleteIndex, layout::randomIndex })
         setUpButton (i);
@@ -255,13 +253,13 @@ void QuelvoPluginWindow::createTopBar()
     auto& notifications = topBarButtons[layout::notificationsIndex];
     notifications.setToggleable (true);
     notifications.onClick = [this]
-    { TopBarActions::showNotifications (notificationWindow, notificationBadge, settings, *processor->notifications); };
+    { TopBarActions::showNotifications (notificationWindow, notificationBadge, settings, processor->getNewsFetcher()); };
 
     // The badge takes the unseen flag only here, when the top bar is built.
     addAndMakeVisible (notificationBadge);
     notificationBadge.setInterceptsMouseClicks (false, false);
     notificationBadge.setBounds (notifications.getX() + 12, notifications.getY() - 3, 11, 16);
-    notificationBadge.number = processor->notifications->hasUnseen() ? 1 : 0;
+    notificationBadge.number = processor->getNewsFetcher().hasUnseen() ? 1 : 0;
     notificationBadge.repaint();
     notificationWindow.setAnchor (notifications.getX() + 19, notifications.getY() + 3);
     notificationWindow.resized();
@@ -312,7 +310,7 @@ void QuelvoPluginWindow::placeCaption (WexelLabel& label, const layout::CaptionR
 
 void QuelvoPluginWindow::createControls()
 {
-    auto& pictures = *processor->sharedData;
+    auto& pictures = processor->getSharedData();
 
     addAndMakeVisible (verticalSeparator);
     verticalSeparator.setBounds (toRect (layout::verticalSeparator));
@@ -566,7 +564,7 @@ void QuelvoPluginWindow::refresh()
     if (display.getPictureIndex() != shownPictureIndex)
     {
         shownPictureIndex = display.getPictureIndex();
-        picture.setImage (processor->sharedData->getInstrumentPicture (shownPictureIndex));
+        picture.setImage (processor->getSharedData().getInstrumentPicture (shownPictureIndex));
     }
 
     updateStateCaptions (false);
@@ -576,7 +574,7 @@ void QuelvoPluginWindow::refresh()
     int w = 4;
     const wexel::WexelParameterBool* enables[] = { processor->monoEnable, processor->stereoEnable, processor->resonateEnable };
     for (int p = 0; p < 3; ++p)
-        if (enables[p]->isOn() && display.getEngineState (2 * p + display.getImpulseSet()) != wexel::ConvolverEngine::steady)
+        if (enables[p]->isOn() && display.isPathLoading (p))
             --w;
 
     auto& offset = processor->windowState.loadingProgressOffset;

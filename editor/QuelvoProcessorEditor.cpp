@@ -8,7 +8,7 @@ QuelvoProcessorEditor::QuelvoProcessorEditor (QuelvoAudioProcessor& processorToE
     : juce::AudioProcessorEditor (processorToEdit)
     , processor (&processorToEdit)
 {
-    setLookAndFeel (processor->lookAndFeel.get());
+    setLookAndFeel (processor->getEditorLookAndFeel());
 
     setResizable (true, true);
     setResizeLimits ((int) (designWidth * minimumScale), (int) (designHeight * minimumScale), (int) (designWidth * maximumScale),

@@ -65,7 +65,7 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
         if (ramp.current != 0.0f || ramp.target != 0.0f)
         {
             // Played live, the tail waits are bounded; rendered offline, they wait it out.
-            auto& engine = engines[(size_t) (2 * path + set)];
+            auto& engine = engines[(size_t) engineIndex (path, set)];
             engine.setRealTime (! isNonRealtime());
             engine.process (pathBuffers[(size_t) path], n);
         }

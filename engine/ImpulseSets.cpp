@@ -62,8 +62,8 @@ void QuelvoAudioProcessor::loadImpulseSet (int set, double rate, int block)
 
     const auto loadPath = [this, set, rate, block] (int path)
     {
-        const auto& entry = sharedData->impulseResponses[(size_t) (set + 2 * path)];
-        engines[(size_t) (2 * path + set)].loadImpulseResponse (entry.data, (size_t) entry.size, rate, (double) block, -1.0f);
+        const auto& entry = sharedData->impulseResponses[(size_t) engineIndex (path, set)];
+        engines[(size_t) engineIndex (path, set)].loadImpulseResponse (entry.data, (size_t) entry.size, rate, (double) block, -1.0f);
     };
 
     // The three engines share nothing while they load: two of them load beside this thread.
@@ -127,7 +127,7 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
         const auto set = currentImpulseSet.load();
 
         for (int path = 0; path < 3; ++path)
-            if (engines[(size_t) (2 * path + set)].busy.load())
+            if (engines[(size_t) engineIndex (path, set)].busy.load())
                 return true;
 
         return false;
@@ -147,13 +147,13 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
             if (setFadeOut.isFinished() && ! thread1.isThreadRunning() && ! currentSetBusy())
             {
                 for (int path = 0; path < 3; ++path)
-                    engines[(size_t) (2 * path + current)].resetConvolvers();
+                    engines[(size_t) engineIndex (path, current)].resetConvolvers();
 
                 const auto next = dynamic->isOn() ? 1 : 0;
                 currentImpulseSet = next;
 
                 for (int path = 0; path < 3; ++path)
-                    engines[(size_t) (2 * path + next)].markUnloaded();
+                    engines[(size_t) engineIndex (path, next)].markUnloaded();
 
                 thread1.job = { next, sampleRate, blockSize };
                 thread1.startThread();
@@ -176,6 +176,22 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
     }
 }
 
+bool QuelvoAudioProcessor::enginesSettled() const noexcept
+{
+    const auto set = currentImpulseSet.load();
+    auto settled = setSwitchState == SetSwitchState::idle && set == (dynamic->isOn() ? 1 : 0) && ! thread1.isThreadRunning()
+                   && ! thread2.isThreadRunning();
+
+    for (int path = 0; path < 3; ++path)
+    {
+        const auto& engine = engines[(size_t) engineIndex (path, set)];
+        settled = settled && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == wexel::ConvolverEngine::steady
+                  && ! engine.busy.load() && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
+    }
+
+    return settled;
+}
+
 void QuelvoAudioProcessor::setTailBlockSize (int newSize)
 {
     tailBlockSize = newSize;
@@ -189,7 +205,7 @@ void QuelvoAudioProcessor::reset()
     const auto set = currentImpulseSet.load();
 
     for (int path = 0; path < 3; ++path)
-        engines[(size_t) (2 * path + set)].resetConvolvers();
+        engines[(size_t) engineIndex (path, set)].resetConvolvers();
 
     // While a set loads its engines pass their input through untouched: the paths stay silent
     // until the load is done, and only then fade in.
@@ -207,7 +223,7 @@ void QuelvoAudioProcessor::loadImpulseSetInBackground (int set)
 
     currentImpulseSet = set;
     for (int path = 0; path < 3; ++path)
-        engines[(size_t) (2 * path + set)].markUnloaded();
+        engines[(size_t) engineIndex (path, set)].markUnloaded();
 
     // As at the end of a switch's fade-out: silent until the set has loaded.
     setFadeOut.fadingOut = true;

@@ -26,7 +26,7 @@ wexel::ConvolverEngine::State AudioDisplay::getEngineState (int engine) const no
 
 bool AudioDisplay::isPathLoading (int path) const noexcept
 {
-    return getEngineState (2 * juce::jlimit (0, numPaths - 1, path) + getImpulseSet()) != wexel::ConvolverEngine::steady;
+    return getEngineState (QuelvoAudioProcessor::engineIndex (juce::jlimit (0, numPaths - 1, path), getImpulseSet())) != wexel::ConvolverEngine::steady;
 }
 
 //==============================================================================
@@ -181,6 +181,23 @@ bool QuelvoAudioProcessor::requestStrike (const StrikeRequest& request)
     windowState.pendingStrike = request;
     windowState.strikeRequested.store (true, std::memory_order_release);
     return true;
+}
+
+wexel::PluginNotifications& QuelvoAudioProcessor::getNewsFetcher() const noexcept
+{
+    return *notifications;
+}
+
+void QuelvoAudioProcessor::addEngineListener (juce::ChangeListener* listener)
+{
+    for (auto& engine : engines)
+        engine.addChangeListener (listener);
+}
+
+void QuelvoAudioProcessor::removeEngineListener (juce::ChangeListener* listener)
+{
+    for (auto& engine : engines)
+        engine.removeChangeListener (listener);
 }
 
 //==============================================================================

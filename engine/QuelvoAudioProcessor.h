@@ -104,8 +104,9 @@ struct WindowState
     - named calls: requestStrike, requestTripleClick, loadPresetFile, savePresetFile,
       copySettingsToClipboard, pasteSettingsFromClipboard, setTailBlockSize, getTailBlockSize,
       loadImpulseSet (the options menu's reload after a new tail block size), saveGlobalSettings,
-      and `sharedData` for the pictures;
-    - each engine as a juce::ChangeBroadcaster (engines[i]), to listen to, nothing else.
+      getSharedData for the pictures, getEditorLookAndFeel, getNewsFetcher, and
+      addEngineListener and removeEngineListener to listen to the engines, nothing else.
+    Everything else is private; tests and benchmarks reach it through ProcessorProbe.
 
     The look-and-feel (wexel::WexelLookAndFeel) and the news fetcher (wexel::PluginNotifications)
     are held through owning pointers to the classes declared above, so this header stays free of
@@ -226,6 +227,30 @@ public:
     void markParametersChanged (const juce::String& parameterName, float newValue);
 
     //==============================================================================
+    /** The index in the six engines of a path's engine (0 Mono, 1 Stereo, 2 Resonate) in an
+        impulse set (0 or 1). */
+    static constexpr int engineIndex (int path, int set) noexcept { return 2 * path + set; }
+
+    /** True when no set switch runs or is owed to "Dynamic", neither worker thread runs, and
+        every engine of the current set has loaded and rendered its response with no render
+        pending or armed. It reads the audio thread's switch state, so it belongs to the thread
+        that calls processBlock, between blocks. */
+    bool enginesSettled() const noexcept;
+
+    /** The process-wide impulse responses and pictures. */
+    SharedData& getSharedData() const noexcept { return *sharedData; }
+
+    /** The look-and-feel that every window of this instance shares. */
+    wexel::WexelLookAndFeel* getEditorLookAndFeel() const noexcept { return lookAndFeel.get(); }
+
+    /** The news fetcher, whose records and unseen flag the window shows. */
+    wexel::PluginNotifications& getNewsFetcher() const noexcept;
+
+    /** Adds or removes a listener to the change messages of all six engines. */
+    void addEngineListener (juce::ChangeListener* listener);
+    void removeEngineListener (juce::ChangeListener* listener);
+
+    //==============================================================================
     // The parameters, owned by the juce::AudioProcessor parameter list; their host order is
     // the order of creation, not this one.
     wexel::WexelParameterFloat* drive = nullptr;
@@ -254,6 +279,10 @@ public:
     //==============================================================================
     AudioDisplay display;
     WindowState windowState;
+
+private:
+    // Tests and benchmarks look inside through this one door (tests/support/ProcessorProbe.h).
+    friend struct ProcessorProbe;
 
     EnvelopeFollower inputMeter;
     std::array<BiquadFilter, 3> peakFilters;
@@ -328,7 +357,6 @@ public:
         after every other member is built and released first. */
     std::shared_ptr<SharedData> sharedData { SharedData::getInstance() };
 
-private:
     /** Stores the engines' states and the current impulse set into display (audio thread). */
     void publishEngineStates() noexcept;
 

@@ -420,10 +420,10 @@ TEST (LookAndFeel, EachProcessorOwnsItsOwn)
     auto* before = &juce::LookAndFeel::getDefaultLookAndFeel();
     {
         QuelvoAudioProcessor a, b;
-        ASSERT_NE (a.lookAndFeel, nullptr);
-        ASSERT_NE (b.lookAndFeel, nullptr);
-        EXPECT_NE (a.lookAndFeel.get(), b.lookAndFeel.get());
-        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), static_cast<juce::LookAndFeel*> (a.lookAndFeel.get()));
+        ASSERT_NE (a.getEditorLookAndFeel(), nullptr);
+        ASSERT_NE (b.getEditorLookAndFeel(), nullptr);
+        EXPECT_NE (a.getEditorLookAndFeel(), b.getEditorLookAndFeel());
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), static_cast<juce::LookAndFeel*> (a.getEditorLookAndFeel()));
     }
     // Nothing of the processors' is left behind as the process-wide default.
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), before);

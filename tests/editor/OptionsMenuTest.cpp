@@ -3,6 +3,7 @@
 #include "foundation/DesktopServices.h"
 #include "foundation/SettingsKeys.h"
 #include "support/MenuHelpers.h"
+#include "support/ProcessorProbe.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -129,7 +130,7 @@ TEST_F (OptionsMenuTest, TicksFollowTheValuesExactly)
 
     for (const auto& c : { TailCase { 0, "Auto" }, TailCase { 512, "512" }, TailCase { 8192, "8192" }, TailCase { 100, nullptr } })
     {
-        processor->tailBlockSize = c.size; // as an edited settings file may leave it
+        ProcessorProbe (*processor).tailBlockSize = c.size; // as an edited settings file may leave it
         options->build (menu);
         juce::PopupMenu::MenuItemIterator items (*findMenuItem (menu, { OptionsMenu::tailBlockSizeMenu })->subMenu);
         juce::StringArray tickedItems;
@@ -262,7 +263,7 @@ TEST_F (OptionsMenuTest, CopyAndPasteCarryEverySetting)
 
 TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWindowLives)
 {
-    const auto before = processor->sharedData->getPicture (SharedData::pillowOn);
+    const auto before = processor->getSharedData().getPicture (SharedData::pillowOn);
     processor->brightness = 0.3f;
     processor->contrast = 0.0f;
 
@@ -276,7 +277,7 @@ TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWind
         quelvo::test::runMessageLoopFor (10);
 
     ASSERT_EQ (done, 1);
-    const auto after = processor->sharedData->getPicture (SharedData::pillowOn);
+    const auto after = processor->getSharedData().getPicture (SharedData::pillowOn);
     const auto expected = SharedData::adjustImage (before, 0.3f, 0.0f);
     const auto x = before.getWidth() / 2, y = before.getHeight() / 2;
     EXPECT_NE (after.getPixelAt (x, y), before.getPixelAt (x, y));
@@ -287,7 +288,7 @@ TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWind
     retintPictures (*processor, *window, [&done]
                     { ++done; });
     window.reset();
-    processor->sharedData->waitForThreadToExit (5000);
+    processor->getSharedData().waitForThreadToExit (5000);
     quelvo::test::runMessageLoopFor (100);
     EXPECT_EQ (done, 1);
 }

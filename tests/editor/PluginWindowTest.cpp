@@ -4,6 +4,7 @@
 #include "editor/WidgetTestSupport.h"
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/SettingsKeys.h"
+#include "support/ProcessorProbe.h"
 #include "support/TestHelpers.h"
 
 #include <thread>
@@ -323,7 +324,7 @@ TEST_F (PluginWindowTest, EditorSizesFromTheScale)
     EXPECT_DOUBLE_EQ (processor->guiScale, 0.5);
     EXPECT_TRUE (editor->isResizable());
     EXPECT_NE (editor->getResizeCorner(), nullptr);
-    EXPECT_EQ (&editor->getLookAndFeel(), static_cast<juce::LookAndFeel*> (processor->lookAndFeel.get()));
+    EXPECT_EQ (&editor->getLookAndFeel(), static_cast<juce::LookAndFeel*> (processor->getEditorLookAndFeel()));
 }
 
 TEST_F (PluginWindowTest, SaveAfterAResizeAndCornerReset)
@@ -462,7 +463,7 @@ TEST_F (PluginWindowTest, LoadingBarFollowsTheEngines)
     auto& states = processor->display.engineStates;
     const auto set = processor->display.getImpulseSet();
     const auto loading = [&] (int path, bool on)
-    { states[(size_t) (2 * path + set)].store (on ? wexel::ConvolverEngine::rendering : wexel::ConvolverEngine::steady); };
+    { states[(size_t) QuelvoAudioProcessor::engineIndex (path, set)].store (on ? wexel::ConvolverEngine::rendering : wexel::ConvolverEngine::steady); };
     for (auto* p : { "Mono Enable", "Stereo Enable", "Resonate Enable" })
         param (p).setValueNotifyingHost (1.0f);
 
@@ -655,7 +656,7 @@ TEST_F (PluginWindowTest, AChosenPresetLoadsAndShowsAtOnce)
     window->refresh();
 
     // A message from a convolver engine changes nothing.
-    window->changeListenerCallback (&processor->engines[0]);
+    window->changeListenerCallback (&ProcessorProbe (*processor).engines[0]);
     EXPECT_NEAR (param ("Drive").getValue(), 0.1f, 1.0e-6);
 
     window->presetBrowser.setCurrentName (file.getFullPathName(), false, false);

@@ -134,7 +134,7 @@ TEST_F (TopBarWindowTest, TheBadgeShowsTheUnseenNoticeUntilTheButtonIsPressed)
     ASSERT_EQ (popUp.list.getNumRows(), 1);
     EXPECT_TRUE (popUp.list.getRow (0)->content.getText().startsWith ("New Version Available: v.2.0\n"));
     EXPECT_EQ (window->notificationBadge.number, 0);
-    EXPECT_FALSE (processor->notifications->hasUnseen());
+    EXPECT_FALSE (processor->getNewsFetcher().hasUnseen());
 
     // A rebuild of the top bar takes the flag again: still cleared.
     window->createTopBar();

@@ -178,7 +178,7 @@ TEST_F (WindowPresetsAndOptions, BrightnessShowsTheOverlayUntilThePicturesAreReT
 
     EXPECT_FALSE (window->loadingOverlay.isVisible());
     EXPECT_FLOAT_EQ (processor->brightness, 0.2f);
-    const auto tinted = processor->sharedData->getPicture (SharedData::background);
+    const auto tinted = processor->getSharedData().getPicture (SharedData::background);
     const auto original = SharedData::adjustImage (tinted, 0.0f, 0.0f); // the same picture, untouched
     EXPECT_TRUE (tinted.isValid() && original.isValid());
 
@@ -187,7 +187,7 @@ TEST_F (WindowPresetsAndOptions, BrightnessShowsTheOverlayUntilThePicturesAreReT
     for (int i = 0; i < 6000 && window->loadingOverlay.isVisible(); ++i) // a sanitizer build decodes slowly
         runMessageLoopFor (10);
 
-    const auto reset = processor->sharedData->getPicture (SharedData::background);
+    const auto reset = processor->getSharedData().getPicture (SharedData::background);
     const auto x = reset.getWidth() / 2, y = reset.getHeight() / 2;
     EXPECT_EQ (SharedData::adjustImage (reset, 0.2f, 0.0f).getPixelAt (x, y), tinted.getPixelAt (x, y));
 }

@@ -1,5 +1,6 @@
 #include "engine/QuelvoAudioProcessor.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorProbe.h"
 #include "support/TestSignals.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ TEST (EffectChain, AtTheDefaultsTheOutputIsTheDryInputPlusTheConvolvedPaths)
 
         for (int path = 0; path < 3; ++path)
         {
-            const auto& ir = processor.engines[(size_t) (2 * path)].getRenderedImpulse();
+            const auto& ir = ProcessorProbe (processor).engine (path, 0).getRenderedImpulse();
             ASSERT_GT (ir.getNumSamples(), length);
             const auto* x = filtered.getReadPointer (ch);
             const auto* h = ir.getReadPointer (juce::jmin (ch, ir.getNumChannels() - 1));
@@ -136,6 +137,7 @@ TEST (EffectChain, AnEmptyBlockChangesNothingButStillStepsTheSwitch)
 {
     PreparedProcessor p;
     auto& processor = p.processor;
+    const ProcessorProbe inside (processor);
     set (processor, "Chain1", 1.0f);
     settle (processor);
 
@@ -146,13 +148,13 @@ TEST (EffectChain, AnEmptyBlockChangesNothingButStillStepsTheSwitch)
     juce::MidiBuffer midi;
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    while (processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && juce::Time::getMillisecondCounter() < deadline)
+    while (inside.setSwitchState == ProcessorProbe::SetSwitchState::idle && juce::Time::getMillisecondCounter() < deadline)
     {
         processor.processBlock (empty, midi);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    EXPECT_EQ (processor.setSwitchState, QuelvoAudioProcessor::SetSwitchState::fadingOut);
+    EXPECT_EQ (inside.setSwitchState, ProcessorProbe::SetSwitchState::fadingOut);
 }
 
 TEST (EffectChain, MonoInputsAreProcessedThroughTheScratchBuffer)
@@ -228,9 +230,10 @@ TEST (EffectChain, AStrikeOfFiveThousandSamplesLasts4999)
 {
     QuelvoAudioProcessor processor;
     processor.prepareToPlay (44100.0, 8192);
+    const ProcessorProbe inside (processor);
 
-    processor.strikeBuffers[2].setSize (1, 5000);
-    juce::FloatVectorOperations::fill (processor.strikeBuffers[2].getWritePointer (0), 0.5f, 5000);
+    inside.strikeBuffers[2].setSize (1, 5000);
+    juce::FloatVectorOperations::fill (inside.strikeBuffers[2].getWritePointer (0), 0.5f, 5000);
     ASSERT_TRUE (processor.requestStrike ({ 2, 1.0f, 0.0f, 0.0 }));
     EXPECT_FALSE (processor.requestStrike ({ 1, 1.0f, 0.0f, 0.0 })); // the first is not taken yet
 
@@ -245,7 +248,7 @@ TEST (EffectChain, AStrikeOfFiveThousandSamplesLasts4999)
 
     EXPECT_EQ (sounding, 4999);
     EXPECT_FLOAT_EQ (out.getSample (1, 0), 0.5f * 0.69f);
-    EXPECT_FALSE (processor.strikeActive);
+    EXPECT_FALSE (inside.strikeActive);
 }
 
 TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
@@ -281,7 +284,7 @@ TEST (EffectChain, SyncedTripRatesFollowTempoAndMetre)
         audio.clear();
         process (processor, audio);
 
-        for (auto& lfo : processor.tripLfos)
+        for (auto& lfo : ProcessorProbe (processor).tripLfos)
             EXPECT_NEAR (lfo.getRate(), c.expectedHz, 1.0e-6) << c.bpm << " bpm, " << c.speed;
 
         processor.setPlayHead (nullptr);
@@ -327,43 +330,45 @@ TEST (EffectChain, SwitchingTheImpulseSetFadesOutLoadsAndFadesIn)
 {
     PreparedProcessor p;
     auto& processor = p.processor;
+    const ProcessorProbe inside (processor);
     set (processor, "Dry", 0.0f);
     settle (processor);
 
     set (processor, "Dynamic", 1.0f);
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    std::vector<QuelvoAudioProcessor::SetSwitchState> states { processor.setSwitchState };
+    std::vector<ProcessorProbe::SetSwitchState> states { inside.setSwitchState };
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
         auto audio = noise (block, 23);
         process (processor, audio);
 
-        if (states.empty() || states.back() != processor.setSwitchState)
-            states.push_back (processor.setSwitchState);
+        if (states.empty() || states.back() != inside.setSwitchState)
+            states.push_back (inside.setSwitchState);
 
         if (states.size() >= 5)
             break;
 
-        if (processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::loading)
+        if (inside.setSwitchState == ProcessorProbe::SetSwitchState::loading)
         {
-            EXPECT_EQ (processor.currentImpulseSet.load(), 1);
+            EXPECT_EQ (inside.currentImpulseSet.load(), 1);
             EXPECT_EQ (audio.getMagnitude (0, block), 0.0f); // silent while the new set loads
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
-    using Step = QuelvoAudioProcessor::SetSwitchState;
+    using Step = ProcessorProbe::SetSwitchState;
     EXPECT_EQ (states, (std::vector<Step> { Step::idle, Step::fadingOut, Step::loading, Step::fadingIn, Step::idle }));
-    EXPECT_TRUE (processor.engines[1].isLoaded());
-    EXPECT_TRUE (processor.engines[3].isLoaded());
-    EXPECT_TRUE (processor.engines[5].isLoaded());
+    EXPECT_TRUE (inside.engines[1].isLoaded());
+    EXPECT_TRUE (inside.engines[3].isLoaded());
+    EXPECT_TRUE (inside.engines[5].isLoaded());
 }
 
 TEST (EffectChain, PitchAndPillowReachTheEngines)
 {
     PreparedProcessor p;
     auto& processor = p.processor;
+    const ProcessorProbe inside (processor);
     settle (processor);
 
     struct Case
@@ -391,13 +396,13 @@ TEST (EffectChain, PitchAndPillowReachTheEngines)
         processor.configureConvolverEngines (false);
         settle (processor);
         SCOPED_TRACE (juce::String ("Pitch ") + juce::String (c.pitch) + (c.pillow ? ", Pillow on" : ", Pillow off"));
-        EXPECT_EQ (processor.pitchGain.load(), c.gain);
+        EXPECT_EQ (inside.pitchGain.load(), c.gain);
 
-        const auto set = processor.currentImpulseSet.load();
+        const auto set = inside.currentImpulseSet.load();
 
         for (int path = 0; path < 3; ++path)
         {
-            const auto& engine = processor.engines[(size_t) (2 * path + set)];
+            const auto& engine = inside.engine (path, set);
             const auto loaded = engine.getImpulseLength() * engine.getHostSampleRate() / engine.getImpulseSampleRate();
             EXPECT_NEAR ((double) engine.getRenderedLength() / loaded, c.lengthRatio, 0.01 * c.lengthRatio) << "path " << path;
         }

@@ -1,6 +1,7 @@
 // Audio that is huge but finite, hostile host positions and out-of-range unit settings: the
 // processor returns from every block, its output stays finite, and nothing sticks.
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorProbe.h"
 
 #include <cfloat>
 #include <cmath>
@@ -291,12 +292,13 @@ TEST (HostPosition, HostileValuesAreIgnoredBlockByBlock)
         const auto audio = run (p.processor, playHead);
         EXPECT_TRUE (allFinite (audio)) << c.name;
 
+        const ProcessorProbe inside (p.processor), referenceInside (reference.processor);
         for (size_t k = 0; k < 3; ++k)
         {
-            const auto& lfo = p.processor.tripLfos[k];
-            EXPECT_EQ (lfo.getRate(), reference.processor.tripLfos[k].getRate()) << c.name;
+            const auto& lfo = inside.tripLfos[k];
+            EXPECT_EQ (lfo.getRate(), referenceInside.tripLfos[k].getRate()) << c.name;
             EXPECT_TRUE (lfo.getPhase() >= 0.0 && lfo.getPhase() < twoPi) << c.name;
-            EXPECT_NEAR (lfo.getPhase(), reference.processor.tripLfos[k].getPhase(), 1.0e-9) << c.name;
+            EXPECT_NEAR (lfo.getPhase(), referenceInside.tripLfos[k].getPhase(), 1.0e-9) << c.name;
         }
     }
 }

@@ -3,6 +3,7 @@
 // call the audio thread is allowed to make, is counted apart from the heap it takes.
 #include "support/HeapCounter.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorProbe.h"
 
 namespace
 {
@@ -69,8 +70,9 @@ int totalLength (const std::vector<int>& sizes)
 
 void waitForConfiguration (QuelvoAudioProcessor& processor)
 {
-    ASSERT_TRUE (processor.thread2.waitForThreadToExit (10000));
-    ASSERT_TRUE (processor.thread1.waitForThreadToExit (10000));
+    const ProcessorProbe inside (processor);
+    ASSERT_TRUE (inside.thread2.waitForThreadToExit (10000));
+    ASSERT_TRUE (inside.thread1.waitForThreadToExit (10000));
 }
 
 struct SteadyCase
@@ -170,7 +172,7 @@ TEST (ProcessorAllocation, SetSwitchesAndRerendersTouchNoHeapOnTheAudioThread)
                     audio.copyFrom (ch, 0, input, ch, 0, block);
 
                 processor.processBlock (audio, midi);
-                const auto steady = enginesSettled (processor) && ! processor.thread2.isThreadRunning();
+                const auto steady = processor.enginesSettled();
                 leftSteadyState = leftSteadyState || ! steady;
                 settled = leftSteadyState && steady;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -189,7 +191,7 @@ TEST (ProcessorAllocation, SetSwitchesAndRerendersTouchNoHeapOnTheAudioThread)
         }
     }
 
-    EXPECT_EQ (processor.currentImpulseSet.load(), 0);
+    EXPECT_EQ (ProcessorProbe (processor).currentImpulseSet.load(), 0);
 }
 
 TEST (ProcessorAllocation, AParameterChangeStartsTheConfigurationThreadAndAllocatesNothing)

@@ -1,6 +1,7 @@
 // The processor's hand-overs between a host's automation and its audio thread, for a few
 // seconds; meant to be run under ThreadSanitizer as well as in the ordinary build.
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorProbe.h"
 
 #include <atomic>
 #include <thread>
@@ -84,9 +85,10 @@ TEST (ProcessorStress, AutomationFromAnotherThreadWhileProcessing)
 // the load works from its own copy of the rate and block size, never the processor's.
 TEST (ProcessorStress, PrepareWhileTheSetSwitchLoads)
 {
-    using State = QuelvoAudioProcessor::SetSwitchState;
+    using State = ProcessorProbe::SetSwitchState;
     PreparedProcessor p;
     auto& processor = p.processor;
+    const ProcessorProbe inside (processor);
     bool finite = true;
     int overlaps = 0;
 
@@ -112,7 +114,7 @@ TEST (ProcessorStress, PrepareWhileTheSetSwitchLoads)
         set (processor, "Dynamic", round % 2 == 0 ? 1.0f : 0.0f);
 
         if (runUntil ([&]
-                      { return processor.setSwitchState == State::loading && processor.thread1.isThreadRunning(); }))
+                      { return inside.setSwitchState == State::loading && inside.thread1.isThreadRunning(); }))
         {
             ++overlaps;
             const auto newRate = round % 2 == 0 ? 48000.0 : 44100.0;
@@ -122,7 +124,7 @@ TEST (ProcessorStress, PrepareWhileTheSetSwitchLoads)
         }
 
         EXPECT_TRUE (runUntil ([&]
-                               { return processor.setSwitchState == State::idle && ! processor.thread1.isThreadRunning(); }))
+                               { return inside.setSwitchState == State::idle && ! inside.thread1.isThreadRunning(); }))
             << round;
     }
 

@@ -5,6 +5,7 @@
 #include "engine/SharedData.h"
 #include "foundation/SettingsKeys.h"
 #include "resources/ResourceNames.h"
+#include "support/ProcessorProbe.h"
 #include "support/TestHelpers.h"
 
 #include <thread>
@@ -60,23 +61,23 @@ TEST (SharedData, ProcessorsShareOneStoreUntilTheLastIsGone)
     {
         auto a = std::make_unique<QuelvoAudioProcessor>();
         auto b = std::make_unique<QuelvoAudioProcessor>();
-        ASSERT_NE (a->sharedData, nullptr);
-        EXPECT_EQ (a->sharedData, b->sharedData);
+        ASSERT_NE (ProcessorProbe (*a).sharedData, nullptr);
+        EXPECT_EQ (ProcessorProbe (*a).sharedData, ProcessorProbe (*b).sharedData);
         // Processors without a window leave the pictures undecoded.
-        EXPECT_FALSE (a->sharedData->arePicturesDecoded());
+        EXPECT_FALSE (a->getSharedData().arePicturesDecoded());
         // Decoded once: both see the same pixels, not equal copies.
-        EXPECT_EQ (a->sharedData->getPicture (SharedData::background).getPixelData(),
-                   b->sharedData->getPicture (SharedData::background).getPixelData());
-        first = a->sharedData;
+        EXPECT_EQ (a->getSharedData().getPicture (SharedData::background).getPixelData(),
+                   b->getSharedData().getPicture (SharedData::background).getPixelData());
+        first = ProcessorProbe (*a).sharedData;
         a.reset();
         EXPECT_FALSE (first.expired());
     }
     EXPECT_TRUE (first.expired());
 
     QuelvoAudioProcessor third;
-    ASSERT_NE (third.sharedData, nullptr);
+    ASSERT_NE (ProcessorProbe (third).sharedData, nullptr);
     EXPECT_TRUE (first.expired()); // a new store, not the old one revived
-    EXPECT_TRUE (third.sharedData->getPicture (SharedData::instrument0).isValid());
+    EXPECT_TRUE (third.getSharedData().getPicture (SharedData::instrument0).isValid());
 }
 
 TEST (SharedData, HoldsTheSixImpulseResponsesAndEveryPicture)
@@ -322,7 +323,7 @@ TEST (QuelvoAudioProcessor, StoredBrightnessRetintsThePicturesAtConstruction)
     {
         QuelvoAudioProcessor processor;
         EXPECT_EQ (processor.brightness, -0.5f);
-        EXPECT_TRUE (samePixels (processor.sharedData->getPicture (SharedData::instrument0),
+        EXPECT_TRUE (samePixels (processor.getSharedData().getPicture (SharedData::instrument0),
                                  SharedData::adjustImage (embedded (SharedData::instrument0), -0.5f, 0.0f)));
     }
 

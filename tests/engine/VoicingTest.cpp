@@ -4,6 +4,7 @@
 // wet response into the build tree (voicing/), for listening with the eyes.
 #include "engine/QuelvoAudioProcessor.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorProbe.h"
 #include "support/Spectra.h"
 
 #include <iostream>
@@ -292,7 +293,7 @@ TEST (Voicing, EachPathKeepsItsAttackAndAPluckedStringSoundsBright)
         // The render fades each response in over its first hundredth; it may cost 3 dB at most.
         for (int p = 0; p < 3; ++p)
         {
-            auto& engine = v.processor.engines[(size_t) (2 * p + set)];
+            auto& engine = ProcessorProbe (v.processor).engine (p, set);
             const auto& source = engine.getSourceImpulse();
             const auto& rendered = engine.getRenderedImpulse();
             ASSERT_EQ (rendered.getNumSamples(), source.getNumSamples()); // 48 kHz: no resampling

@@ -371,7 +371,7 @@ protected:
             EXPECT_EQ (values (processor), defaults) << name;
             EXPECT_EQ (processor.guiScale, 1.0) << name;
             EXPECT_TRUE (processor.windowState.caseSoundEnabled.load()) << name;
-            EXPECT_EQ (processor.tailBlockSize.load(), 8192) << name;
+            EXPECT_EQ (processor.getTailBlockSize(), 8192) << name;
             EXPECT_EQ (processor.currentPresetFile, initIsRegularFile ? initPreset().getFullPathName() : juce::String ("Init")) << name;
 
             processor.guiScale = 1.5;

@@ -38,11 +38,11 @@ TEST_F (ProcessorNewsTest, AFreshCacheIsReadAtConstructionWithoutADownload)
     ASSERT_TRUE (cache.replaceWithText (newerDocument));
 
     QuelvoAudioProcessor processor;
-    const auto records = processor.notifications->getNotifications();
+    const auto records = processor.getNewsFetcher().getNotifications();
     ASSERT_EQ (records.size(), 1);
     EXPECT_EQ (records[0].title, "New Version Available: v.7.0");
-    EXPECT_TRUE (processor.notifications->hasUnseen());
-    EXPECT_FALSE (processor.notifications->isThreadRunning());
+    EXPECT_TRUE (processor.getNewsFetcher().hasUnseen());
+    EXPECT_FALSE (processor.getNewsFetcher().isThreadRunning());
     EXPECT_EQ (server.requestsFor ("news"), 0);
 }
 
@@ -55,7 +55,7 @@ TEST_F (ProcessorNewsTest, AMissingCacheIsDownloadedFromTheServiceUnderTheProduc
     for (int i = 0; i < 20 && server.requestsFor ("news") == 0; ++i)
     {
         QuelvoAudioProcessor processor;
-        ASSERT_TRUE (processor.notifications->waitForThreadToExit (10000));
+        ASSERT_TRUE (processor.getNewsFetcher().waitForThreadToExit (10000));
     }
 
     ASSERT_EQ (server.requestsFor ("news"), 1);
@@ -65,7 +65,7 @@ TEST_F (ProcessorNewsTest, AMissingCacheIsDownloadedFromTheServiceUnderTheProduc
 
     // The next processor finds the cache fresh and reads it.
     QuelvoAudioProcessor processor;
-    EXPECT_EQ (processor.notifications->getNumNotifications(), 1);
+    EXPECT_EQ (processor.getNewsFetcher().getNumNotifications(), 1);
 }
 
 TEST_F (ProcessorNewsTest, DestroyingTheProcessorNeverWaitsForASilentServer)
@@ -77,7 +77,7 @@ TEST_F (ProcessorNewsTest, DestroyingTheProcessorNeverWaitsForASilentServer)
     {
         auto processor = std::make_unique<QuelvoAudioProcessor>();
 
-        if (! processor->notifications->isThreadRunning())
+        if (! processor->getNewsFetcher().isThreadRunning())
             continue;
 
         // Close once the server holds the request and answers nothing.
@@ -102,7 +102,7 @@ TEST_F (ProcessorNewsTest, TheTestBinarysProcessorsNeverDownload)
     for (int i = 0; i < 4; ++i)
     {
         QuelvoAudioProcessor processor;
-        EXPECT_FALSE (processor.notifications->isThreadRunning());
+        EXPECT_FALSE (processor.getNewsFetcher().isThreadRunning());
     }
 }
 } // namespace

@@ -49,24 +49,6 @@ inline void process (QuelvoAudioProcessor& processor, juce::AudioBuffer<float>& 
     }
 }
 
-/** True when no set switch runs or is owed and every engine of the current set has loaded and rendered
-    its response, with no re-render armed. */
-inline bool enginesSettled (QuelvoAudioProcessor& processor)
-{
-    const auto set = processor.currentImpulseSet.load();
-    // A switch still owed to "Dynamic" counts as running.
-    bool ready = processor.setSwitchState == QuelvoAudioProcessor::SetSwitchState::idle && set == (processor.dynamic->isOn() ? 1 : 0);
-
-    for (int path = 0; path < 3; ++path)
-    {
-        auto& engine = processor.engines[(size_t) (2 * path + set)];
-        ready = ready && engine.isLoaded() && engine.isRenderDone() && engine.state.load() == wexel::ConvolverEngine::steady && ! engine.busy.load()
-                && engine.restartCountdown.load() == wexel::ConvolverEngine::noRestart;
-    }
-
-    return ready;
-}
-
 /** Runs silence until every engine of the current set has loaded and rendered its response and
     every ramp and glide has settled. */
 inline void settle (QuelvoAudioProcessor& processor)
@@ -79,7 +61,7 @@ inline void settle (QuelvoAudioProcessor& processor)
         silence.clear();
         process (processor, silence);
 
-        if (enginesSettled (processor))
+        if (processor.enginesSettled())
             break;
 
         ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the engines never settled";
