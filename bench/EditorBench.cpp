@@ -1,13 +1,17 @@
-// The editor's cost: the time from construction to its first paint on screen, and the message
-// thread's CPU while it is open, idle and while audio plays at the defaults; at scales 1 and 2,
-// drawn in software and through OpenGL. Needs an X server (xvfb-run serves).
+// The editor's cost: the first editor of the process (time to its first paint and the memory it
+// adds), the time from construction to first paint of later editors, and the message thread's
+// CPU while it is open, idle and while audio plays at the defaults; at scales 1 and 2, drawn in
+// software and through OpenGL. Needs an X server (xvfb-run serves).
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
 
+#include "BenchSupport.h"
 #include "editor/QuelvoPluginWindow.h"
 #include "editor/QuelvoProcessorEditor.h"
 #include "engine/QuelvoAudioProcessor.h"
@@ -50,6 +54,18 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / 1.0e6;
 }
 
 /** A see-through child on top of everything: its first paint ends the editor's first paint. */
@@ -120,6 +136,48 @@ void editorOpen (benchmark::State& state, Setting s)
         editor.reset();
         pump();
     }
+}
+
+/** The first editor a process opens, when nothing of the window has been made yet: the time
+    from its construction to its first paint, and the resident memory it adds by then. Registered
+    ahead of the other editor benchmarks, so it runs first when they run together. */
+void editorFirstOpen (benchmark::State& state)
+{
+    if (! displayAvailable())
+    {
+        state.SkipWithError ("no X display (run under xvfb)");
+        return;
+    }
+    const juce::ScopedJuceInitialiser_GUI gui;
+    QuelvoAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+
+    // As in a host, the processor has loaded its responses before the window opens, so their
+    // memory is not taken for the window's.
+    if (! quelvo::bench::settle (processor, 256))
+    {
+        state.SkipWithError ("the engines did not settle");
+        return;
+    }
+
+    double added = 0.0;
+    for (auto _ : state)
+    {
+        PaintProbe probe;
+        const auto residentBefore = residentMegabytes();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto editor = openEditor (processor, { 1.0, false }, probe);
+        if (! waitForPaint (probe, 10.0))
+        {
+            state.SkipWithError ("the editor never painted");
+            break;
+        }
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3);
+        added = residentMegabytes() - residentBefore;
+        editor.reset();
+        pump();
+    }
+    state.counters["added_resident_MB"] = added;
 }
 
 /** Keeps the processor busy in real time, as a host's audio thread does at 44.1 kHz. */
@@ -210,6 +268,7 @@ std::string nameOf (const Setting& s)
 
 const bool registered = []
 {
+    benchmark::RegisterBenchmark ("EditorFirstOpen/Scale1/Software", editorFirstOpen)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
     for (auto& s : settings)
     {
         benchmark::RegisterBenchmark (("EditorOpen/" + nameOf (s)).c_str(), editorOpen, s)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
