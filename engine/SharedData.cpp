@@ -1,7 +1,13 @@
 #include "engine/SharedData.h"
 
 #include "BinaryData.h"
+#include "engine/PngDecoder.h"
 #include "resources/ResourceNames.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
 
 juce::SpinLock SharedData::registryLock;
 std::weak_ptr<SharedData> SharedData::registry;
@@ -46,57 +52,129 @@ std::shared_ptr<SharedData> SharedData::getInstance()
     return created;
 }
 
-SharedData::PictureSet SharedData::decodePictures()
+namespace
 {
-    PictureSet fresh;
-    for (size_t i = 0; i < fresh.size(); ++i)
+bool isInstrument (int picture) noexcept
+{
+    return picture >= SharedData::instrument0 && picture < SharedData::numPictures;
+}
+} // namespace
+
+SharedData::PictureSet SharedData::decodePictures (const Selection& which, float brightness, float contrast)
+{
+    // The film strips take most of the time; starting with the largest keeps the helpers busy
+    // until the end rather than leaving one strip to the last.
+    std::vector<std::pair<int, int>> work; // (embedded size, picture)
+    for (int i = 0; i < numPictures; ++i)
     {
         int size = 0;
-        if (const auto* data = BinaryData::getNamedResource (ResourceNames::pictures[i], size))
-            fresh[i] = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        if (which[(size_t) i] && BinaryData::getNamedResource (ResourceNames::pictures[i], size) != nullptr)
+            work.emplace_back (size, i);
     }
+    std::sort (work.begin(), work.end(), std::greater<>());
+
+    PictureSet fresh;
+    std::atomic<size_t> next { 0 };
+    const auto decodeSome = [&]
+    {
+        for (auto n = next++; n < work.size(); n = next++)
+        {
+            const auto picture = work[n].second;
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (ResourceNames::pictures[picture], size);
+            auto image = wexel::decodePng (data, (size_t) size);
+            if (! image.isValid())
+                image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+            if (brightness != 0.0f || contrast != 0.0f)
+                image = adjustImage (image, brightness, contrast);
+            fresh[(size_t) picture] = std::move (image);
+        }
+    };
+
+    // Each decode is independent (the image formats keep no state between calls), so the work
+    // shares out without locks; the helpers end before the pictures are handed back.
+    const auto helperCount = work.size() < 4 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    std::vector<std::thread> helpers;
+    for (size_t h = 0; h < helperCount; ++h)
+        helpers.emplace_back (decodeSome);
+    decodeSome();
+    for (auto& h : helpers)
+        h.join();
+
     return fresh;
 }
 
-void SharedData::swapIn (PictureSet& fresh) const
+void SharedData::swapIn (PictureSet& fresh, const Selection& which) const
 {
     const juce::ScopedLock sl (pictureLock);
     for (size_t i = 0; i < pictures.size(); ++i)
-        std::swap (pictures[i], fresh[i]);
+    {
+        if (which[i])
+        {
+            std::swap (pictures[i], fresh[i]);
+            decoded[i] = true;
+        }
+    }
+}
 
-    picturesDecoded.store (true, std::memory_order_release);
+SharedData::Selection SharedData::decodedPictures() const
+{
+    const juce::ScopedLock sl (pictureLock);
+    return decoded;
 }
 
 void SharedData::loadImages()
 {
     const juce::ScopedLock sl (requestLock);
     waitForThreadToExit (-1);
-    retint();
+
+    Selection all;
+    all.fill (true);
+    retint (all);
+    picturesDecoded.store (true, std::memory_order_release);
 }
 
-void SharedData::decodeOnFirstUse() const
+void SharedData::decodeOnFirstUse (Picture which) const
 {
-    if (picturesDecoded.load (std::memory_order_acquire))
+    if (! picturesDecoded.load (std::memory_order_acquire))
+    {
+        // The first reader decodes; readers meanwhile wait for it rather than decode again.
+        const juce::ScopedLock sl (requestLock);
+        if (! picturesDecoded.load (std::memory_order_acquire))
+        {
+            Selection first;
+            for (int i = 0; i < numPictures; ++i)
+                first[(size_t) i] = ! isInstrument (i) || i == which;
+
+            auto fresh = decodePictures (first, brightness, contrast);
+            swapIn (fresh, first);
+            picturesDecoded.store (true, std::memory_order_release);
+            return;
+        }
+    }
+
+    if (! isInstrument (which) || decodedPictures()[(size_t) which])
         return;
 
-    // The first reader decodes; readers meanwhile wait for it rather than decode again.
+    // A re-tint job that runs meanwhile uses the same values, so either result is right.
     const juce::ScopedLock sl (requestLock);
-    if (picturesDecoded.load (std::memory_order_acquire))
+    if (decodedPictures()[(size_t) which])
         return;
 
-    auto fresh = decodePictures();
-    if (brightness != 0.0f || contrast != 0.0f)
-        for (auto& image : fresh)
-            image = adjustImage (image, brightness, contrast);
-
-    swapIn (fresh);
+    Selection one {};
+    one[(size_t) which] = true;
+    auto fresh = decodePictures (one, brightness, contrast);
+    swapIn (fresh, one);
 }
 
 juce::Image SharedData::getPicture (Picture which) const
 {
-    decodeOnFirstUse();
+    if (which < 0 || which >= numPictures)
+        return {};
+
+    decodeOnFirstUse (which);
     const juce::ScopedLock sl (pictureLock);
-    return which >= 0 && which < numPictures ? pictures[(size_t) which] : juce::Image();
+    return pictures[(size_t) which];
 }
 
 juce::Image SharedData::getInstrumentPicture (int index) const
@@ -117,25 +195,22 @@ void SharedData::setBrightnessContrast (float newBrightness, float newContrast, 
 
     if (completion)
         startThread (juce::Thread::Priority::normal);
-    else if (picturesDecoded.load (std::memory_order_acquire))
-        retint();
+    else
+        retint (decodedPictures());
 }
 
 void SharedData::run()
 {
-    retint();
+    retint (decodedPictures());
 }
 
-void SharedData::retint()
+void SharedData::retint (const Selection& which)
 {
-    // Every job starts from the pictures as embedded; the new set is built outside the lock.
-    auto fresh = decodePictures();
-
-    if (brightness != 0.0f || contrast != 0.0f)
-        for (auto& image : fresh)
-            image = adjustImage (image, brightness, contrast);
-
-    swapIn (fresh);
+    // Every job starts from the pictures as embedded and touches only those decoded so far: the
+    // others take the new values when they are first decoded. The new set is built outside the
+    // lock.
+    auto fresh = decodePictures (which, brightness, contrast);
+    swapIn (fresh, which);
 
     if (completion)
         completion();

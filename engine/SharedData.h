@@ -11,7 +11,9 @@
     re-tints the pictures for the brightness and contrast settings.
 
     The pictures are decoded when they are first asked for (a processor without a window never
-    pays for them), once per store, with the brightness and contrast last set.
+    pays for them), once per store, with the brightness and contrast last set: the first request
+    decodes every picture a window shows at once, on a few threads side by side; each instrument
+    picture but the one asked for waits until it is itself first asked for.
 
     The first caller of getInstance creates the store and every later one gets the same store
     while any reference to it lives; releasing the last reference destroys it, after any running
@@ -78,7 +80,7 @@ public:
         swaps it in. */
     void loadImages();
 
-    /** True once the pictures have been decoded. */
+    /** True once the pictures a window shows at once have been decoded. */
     bool arePicturesDecoded() const noexcept { return picturesDecoded.load (std::memory_order_acquire); }
 
     /** Re-tints every picture, starting from the pictures as embedded. With a completion the job
@@ -109,13 +111,19 @@ private:
     SharedData();
 
     using PictureSet = std::array<juce::Image, numPictures>;
-    static PictureSet decodePictures();
-    void swapIn (PictureSet& fresh) const;
-    void retint();
-    void decodeOnFirstUse() const;
+    using Selection = std::array<bool, numPictures>;
+
+    /** Decodes the selected pictures from the embedded data and tints them, the largest first,
+        on the calling thread and a few helpers side by side. */
+    static PictureSet decodePictures (const Selection& which, float brightness, float contrast);
+    void swapIn (PictureSet& fresh, const Selection& which) const;
+    void retint (const Selection& which);
+    Selection decodedPictures() const;
+    void decodeOnFirstUse (Picture which) const;
 
     juce::CriticalSection pictureLock;
     mutable PictureSet pictures;
+    mutable Selection decoded {}; // under pictureLock
     mutable std::atomic<bool> picturesDecoded { false };
 
     // Held for the whole of a request and of the first decode, so that requests, direct jobs

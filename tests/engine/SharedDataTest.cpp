@@ -186,6 +186,30 @@ TEST (SharedData, RetintOnTheStoreThreadThenBackToTheEmbeddedPictures)
     EXPECT_TRUE (samePixels (store->getPicture (SharedData::instrument0), embedded (SharedData::instrument0)));
 }
 
+// The window's first request decodes what it shows at once; an instrument picture that nobody
+// has asked for yet is decoded later, and must then carry every re-tint made meanwhile, and a
+// re-tint must still reach the pictures decoded before it.
+TEST (SharedData, PicturesDecodedLaterCarryTheTintsMadeBefore)
+{
+    auto store = SharedData::getInstance();
+    ASSERT_FALSE (store->arePicturesDecoded());
+    store->getPicture (SharedData::background);
+    ASSERT_TRUE (store->arePicturesDecoded());
+
+    juce::WaitableEvent done;
+    store->setBrightnessContrast (-0.4f, 0.5f, [&]
+                                  { done.signal(); });
+    ASSERT_TRUE (done.wait (60000));
+    EXPECT_TRUE (samePixels (store->getPicture (SharedData::background), SharedData::adjustImage (embedded (SharedData::background), -0.4f, 0.5f)));
+
+    // Pictures 5 and 6 were never asked for: a direct re-tint, then their first use.
+    store->setBrightnessContrast (0.25f, -0.3f, nullptr);
+    for (const auto which : { SharedData::Picture (SharedData::instrument0 + 5), SharedData::Picture (SharedData::instrument0 + 6), SharedData::bigKnobStrip })
+        EXPECT_TRUE (samePixels (store->getPicture (which), SharedData::adjustImage (embedded (which), 0.25f, -0.3f))) << (int) which;
+
+    store->setBrightnessContrast (0.0f, 0.0f, nullptr);
+}
+
 TEST (SharedData, ARequestWaitsForTheRunningJobAndTheDirectPathToo)
 {
     auto store = SharedData::getInstance();
