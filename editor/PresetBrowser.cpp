@@ -2,8 +2,13 @@
 
 #include "foundation/DesktopServices.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 namespace wexel
 {
@@ -26,14 +31,15 @@ void sortByName (juce::Array<juce::File>& files)
 }
 } // namespace
 
-/** What one build has walked: the real folders from the root down to the folder being listed,
-    and every link target already followed. */
+/** What one scan has walked: the real folders from the root down to the folder being listed,
+    every link target already followed, and how much it has taken in. */
 struct ComboboxSubmenu::Scan
 {
     juce::Array<juce::File> chain;
     juce::StringArray followedLinks;
     int folderCount = 0;
-    juce::String tickedPath; // empty: the item whose id is current is ticked
+    int presetCount = 0;
+    ScannedTree* tree = nullptr; // watches what is read; none for a one-off listing
 
     /** A folder that is, or holds, a folder being listed would lead back into itself. */
     bool wouldCycle (const juce::File& realFolder) const
@@ -44,6 +50,136 @@ struct ComboboxSubmenu::Scan
 
         return false;
     }
+};
+
+/** One folder as the scan found it: its shown sub-folders, then its presets, both in order. */
+struct ComboboxSubmenu::ScannedFolder
+{
+    juce::String name;
+    std::vector<ScannedFolder> folders;
+    juce::StringArray presets;
+};
+
+/** The last scan, with a watch on every folder it read. It stays good until an entry that the
+    menu could show (a preset, a folder, a link to a folder) is created, deleted or moved in one
+    of them, or one of them goes: other files may come and go in a watched folder as they like,
+    which matters where a link leads into a busy tree. */
+struct ComboboxSubmenu::ScannedTree
+{
+    ScannedTree()
+        : descriptor (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watchingAll = descriptor >= 0;
+    }
+
+    ~ScannedTree()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+    }
+
+    /** Watches a folder before it is read; the names it lists as folders are added to the
+        list returned. Null when the folder cannot be watched, which (unless it cannot be read
+        at all) leaves the scan untrusted: every rebuild then reads the disk again. */
+    juce::StringArray* watch (const juce::File& folder, bool isRoot)
+    {
+        static constexpr uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+        if (! watchingAll)
+            return nullptr;
+
+        const auto id = inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), changes);
+
+        // A folder that may not be read may not be watched either; it lists nothing, so
+        // nothing of it is missed.
+        if (id < 0)
+        {
+            watchingAll = errno == EACCES;
+            return nullptr;
+        }
+
+        auto& entry = watched[id]; // the same folder reached twice keeps one entry
+        if (entry.folder == juce::File())
+            entry.folder = folder;
+
+        entry.isRoot = entry.isRoot || isRoot;
+        return &entry.folderNames;
+    }
+
+    /** True while nothing the menu shows has changed; the first change ends it for good. */
+    bool stillHolds()
+    {
+        alignas (inotify_event) char events[8192];
+
+        while (watchingAll)
+        {
+            const auto length = read (descriptor, events, sizeof (events));
+
+            if (length < 0 && errno == EAGAIN)
+                return true;
+
+            if (length <= 0)
+                watchingAll = false;
+
+            for (ssize_t at = 0; watchingAll && at < length;)
+            {
+                const auto& event = *reinterpret_cast<const inotify_event*> (events + at);
+                watchingAll = ! matters (event);
+                at += (ssize_t) (sizeof (inotify_event) + event.len);
+            }
+        }
+
+        return false;
+    }
+
+    juce::String key; // what was scanned: the roots and the folder filters
+    ScannedFolder root;
+
+private:
+    struct WatchedFolder
+    {
+        juce::File folder;
+        juce::StringArray folderNames;
+        bool isRoot = false;
+    };
+
+    bool matters (const inotify_event& event) const
+    {
+        if ((event.mask & IN_Q_OVERFLOW) != 0)
+            return true;
+
+        const auto found = watched.find (event.wd);
+
+        if (found == watched.end())
+            return false;
+
+        // A folder that goes is reported as an entry of its watched parent; only a root has
+        // none. The folders of a process list vanish with their processes and report nothing
+        // else, so taking their watches' end for a change would rescan all the time.
+        if (event.len == 0)
+            return found->second.isRoot && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0;
+
+        if ((event.mask & IN_ISDIR) != 0)
+            return true;
+
+        const auto name = juce::String::fromUTF8 (event.name);
+
+        if (name.endsWithIgnoreCase (".qvp"))
+            return true;
+
+        // Anything else counts only as a link to a folder: one that has come, or one the scan
+        // listed as a folder that has gone.
+        if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0)
+            return found->second.folder.getChildFile (name).isDirectory();
+
+        return found->second.folderNames.contains (name);
+    }
+
+    int descriptor;
+    bool watchingAll = false;
+    std::map<int, WatchedFolder> watched;
+
+    JUCE_DECLARE_NON_COPYABLE (ScannedTree)
 };
 
 ComboboxSubmenu::ComboboxSubmenu()
@@ -73,18 +209,30 @@ void ComboboxSubmenu::buildMenu (bool deferred)
         return;
     }
 
-    rebuild (getCurrentName());
+    rebuild (getCurrentName(), true);
 }
 
-void ComboboxSubmenu::rebuild (const juce::String& tickedPath)
+juce::String ComboboxSubmenu::scanKey()
 {
-    // The current item is followed by its path, so a rescan that shifts the ids keeps the tick
-    // on the same preset; without a path (no preset, "Init") the id itself is ticked.
-    const auto tickByPath = tickedPath.isNotEmpty();
+    juce::StringArray key;
 
-    menu.clear();
-    presetPaths.clear();
-    nextItemId = 1;
+    if (rootFolders.isEmpty())
+        key.add (getBrowsedFolder().getFullPathName());
+    else
+        for (const auto& root : rootFolders)
+            if (juce::File::isAbsolutePath (root))
+                key.add (juce::File (root).getFullPathName());
+
+    key.add ("|");
+    key.addArray (excludedFolderNames);
+    key.add (hideEmptyFolders ? "hide empty" : "show empty");
+    return key.joinIntoString ("\n");
+}
+
+void ComboboxSubmenu::scanFolders (const juce::String& key)
+{
+    scanned = std::make_unique<ScannedTree>();
+    scanned->key = key;
 
     juce::Array<juce::File> roots;
 
@@ -95,19 +243,53 @@ void ComboboxSubmenu::rebuild (const juce::String& tickedPath)
             if (juce::File::isAbsolutePath (root))
                 roots.add (juce::File (root));
 
+    // Every root's folders and presets go straight into the menu, root after root.
     Scan scan;
-    scan.tickedPath = tickedPath;
-    activeScan = &scan;
+    scan.tree = scanned.get();
 
     for (const auto& root : roots)
     {
         scan.chain.clearQuick();
         scan.chain.add (canonicalFolder (root));
-        addFolderLevel (menu, root, 0, scan);
-        addPresetItems (menu, root);
-    }
+        ScannedFolder level;
+        scanFolderLevel (level, root, 0, scan);
+        scanPresets (level, root, scan);
 
-    activeScan = nullptr;
+        for (auto& folder : level.folders)
+            scanned->root.folders.push_back (std::move (folder));
+
+        scanned->root.presets.addArray (level.presets);
+    }
+}
+
+void ComboboxSubmenu::rebuild (const juce::String& tickedPath, bool rescan)
+{
+    // The current item is followed by its path, so a rescan that shifts the ids keeps the tick
+    // on the same preset; without a path (no preset, "Init") the id itself is ticked.
+    const auto tickByPath = tickedPath.isNotEmpty();
+    const auto key = scanKey();
+
+    if (rescan || scanned == nullptr || scanned->key != key || ! scanned->stillHolds())
+        scanFolders (key);
+
+    const auto build = [this, &tickedPath]
+    {
+        menu.clear();
+        presetPaths.clear();
+        nextItemId = 1;
+        addScannedFolders (menu, scanned->root, tickedPath);
+        addScannedPresets (menu, scanned->root, tickedPath);
+    };
+
+    build();
+
+    // A preset asked for by path that the scan never saw was written where no watch reports
+    // it (a network folder, say): read the folders again rather than lose it.
+    if (tickByPath && ! rescan && ! presetPaths.contains (tickedPath) && juce::File (tickedPath).existsAsFile())
+    {
+        scanFolders (key);
+        build();
+    }
 
     if (tickByPath)
         currentItemId = presetPaths.indexOf (tickedPath) + 1;
@@ -122,26 +304,28 @@ void ComboboxSubmenu::rebuild (const juce::String& tickedPath)
 
 void ComboboxSubmenu::addFolderSubmenu (juce::PopupMenu& parentMenu, const juce::File& folder)
 {
-    if (activeScan != nullptr)
-    {
-        addFolderLevel (parentMenu, folder, 0, *activeScan);
-        return;
-    }
-
     Scan scan;
     scan.chain.add (canonicalFolder (folder));
-    activeScan = &scan;
-    addFolderLevel (parentMenu, folder, 0, scan);
-    activeScan = nullptr;
+    ScannedFolder level;
+    scanFolderLevel (level, folder, 0, scan);
+    addScannedFolders (parentMenu, level, {});
 }
 
-void ComboboxSubmenu::addFolderLevel (juce::PopupMenu& parentMenu, const juce::File& folder, int depth, Scan& scan)
+void ComboboxSubmenu::scanFolderLevel (ScannedFolder& target, const juce::File& folder, int depth, Scan& scan)
 {
+    // Every folder whose entries the menu shows comes here before its presets are listed, and
+    // is watched before it is read.
+    auto* folderNames = scan.tree != nullptr ? scan.tree->watch (folder, depth == 0) : nullptr;
+
     if (depth >= maxFolderDepth)
         return;
 
     auto subFolders = folder.findChildFiles (juce::File::findDirectories, false, "*");
     sortByName (subFolders);
+
+    if (folderNames != nullptr)
+        for (const auto& subFolder : subFolders)
+            folderNames->addIfNotAlreadyThere (subFolder.getFileName());
 
     for (const auto& subFolder : subFolders)
     {
@@ -164,25 +348,31 @@ void ComboboxSubmenu::addFolderLevel (juce::PopupMenu& parentMenu, const juce::F
         if (excludedFolderNames.contains (name))
             continue;
 
-        if (hideEmptyFolders && listed.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.qvp") == 0)
-            continue;
+        if (hideEmptyFolders)
+        {
+            if (scan.tree != nullptr)
+                scan.tree->watch (listed, false);
+
+            if (listed.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.qvp") == 0)
+                continue;
+        }
 
         if (isLink)
             scan.followedLinks.add (realFolder.getFullPathName());
 
         ++scan.folderCount;
 
-        juce::PopupMenu subMenu;
+        ScannedFolder sub;
+        sub.name = name;
         scan.chain.add (realFolder);
-        addFolderLevel (subMenu, listed, depth + 1, scan);
+        scanFolderLevel (sub, listed, depth + 1, scan);
         scan.chain.removeLast();
-        addPresetItems (subMenu, listed);
-
-        parentMenu.addSubMenu (name, subMenu, true);
+        scanPresets (sub, listed, scan);
+        target.folders.push_back (std::move (sub));
     }
 }
 
-void ComboboxSubmenu::addPresetItems (juce::PopupMenu& target, const juce::File& folder)
+void ComboboxSubmenu::scanPresets (ScannedFolder& target, const juce::File& folder, Scan& scan)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.qvp");
     sortByName (files);
@@ -190,16 +380,37 @@ void ComboboxSubmenu::addPresetItems (juce::PopupMenu& target, const juce::File&
     for (const auto& file : files)
     {
         // Ids stay below the folder item's, so no preset can be taken for it.
+        if (scan.presetCount >= openFolderItemId - 1)
+            return;
+
+        ++scan.presetCount;
+        target.presets.add (file.getFullPathName());
+    }
+}
+
+void ComboboxSubmenu::addScannedFolders (juce::PopupMenu& parentMenu, const ScannedFolder& folder, const juce::String& tickedPath)
+{
+    for (const auto& sub : folder.folders)
+    {
+        juce::PopupMenu subMenu;
+        addScannedFolders (subMenu, sub, tickedPath);
+        addScannedPresets (subMenu, sub, tickedPath);
+        parentMenu.addSubMenu (sub.name, subMenu, true);
+    }
+}
+
+void ComboboxSubmenu::addScannedPresets (juce::PopupMenu& target, const ScannedFolder& folder, const juce::String& tickedPath)
+{
+    for (const auto& path : folder.presets)
+    {
         if (nextItemId >= openFolderItemId)
             return;
 
         const auto id = nextItemId++;
         // While "Init" is shown no file is current, so nothing is ticked.
-        const auto ticked = activeScan != nullptr && activeScan->tickedPath.isNotEmpty()
-                                ? file.getFullPathName() == activeScan->tickedPath
-                                : id == currentItemId && ! showingInit;
-        target.addItem (id, displayName (file.getFullPathName()), true, ticked);
-        presetPaths.add (file.getFullPathName());
+        const auto ticked = tickedPath.isNotEmpty() ? path == tickedPath : id == currentItemId && ! showingInit;
+        target.addItem (id, displayName (path), true, ticked);
+        presetPaths.add (path);
     }
 }
 
@@ -236,7 +447,7 @@ void ComboboxSubmenu::setCurrentName (const juce::String& text, bool showTextAsG
     const auto isPreset = file.existsAsFile();
 
     if (rebuildFirst)
-        rebuild (isPreset ? file.getFullPathName() : getCurrentName());
+        rebuild (isPreset ? file.getFullPathName() : getCurrentName(), false);
 
     if (showTextAsGiven)
     {
@@ -251,7 +462,7 @@ void ComboboxSubmenu::setCurrentName (const juce::String& text, bool showTextAsG
         showingInit = true;
 
         if (menuBuilt)
-            rebuild ({});
+            rebuild ({}, false);
 
         return;
     }
@@ -268,7 +479,7 @@ void ComboboxSubmenu::setCurrentName (const juce::String& text, bool showTextAsG
     // The menu is built before the path is looked up in it, so the first preset shown is found
     // and ticked.
     if (! menuBuilt || presetPaths.indexOf (file.getFullPathName()) + 1 != currentItemId)
-        rebuild (file.getFullPathName());
+        rebuild (file.getFullPathName(), false);
 }
 
 void ComboboxSubmenu::selectItem (int itemId)

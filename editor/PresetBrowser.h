@@ -31,7 +31,11 @@ public:
     ~ComboboxSubmenu() override;
 
     /** Deferred: forgets the current item and rebuilds in deferredRebuildMs (restarted by every
-        call). Otherwise rescans the disk and rebuilds the menu now. */
+        call). Otherwise rescans the disk and rebuilds the menu now.
+
+        Stepping and showing a preset rebuild the menu too, but from the last scan for as long
+        as none of the folders it read has changed: a folder holding links to large trees would
+        otherwise stall the window at every step. */
     void buildMenu (bool deferred);
 
     /** Adds the sub-folders of a folder to a menu, each as a submenu of its own sub-folders and
@@ -100,15 +104,21 @@ public:
 
 private:
     struct Scan;
+    struct ScannedFolder;
+    struct ScannedTree;
 
     void ensureMenuBuilt();
-    void rebuild (const juce::String& tickedPath);
-    void addPresetItems (juce::PopupMenu& target, const juce::File& folder);
-    void addFolderLevel (juce::PopupMenu& parentMenu, const juce::File& folder, int depth, Scan& scan);
+    void rebuild (const juce::String& tickedPath, bool rescan);
+    juce::String scanKey();
+    void scanFolders (const juce::String& key);
+    void scanFolderLevel (ScannedFolder& target, const juce::File& folder, int depth, Scan& scan);
+    void scanPresets (ScannedFolder& target, const juce::File& folder, Scan& scan);
+    void addScannedFolders (juce::PopupMenu& parentMenu, const ScannedFolder& folder, const juce::String& tickedPath);
+    void addScannedPresets (juce::PopupMenu& target, const ScannedFolder& folder, const juce::String& tickedPath);
     juce::String pathOfItem (int itemId) const;
     void choose (int itemId, const juce::String& path);
 
-    Scan* activeScan = nullptr;
+    std::unique_ptr<ScannedTree> scanned;
     bool showingInit = false; // "Init" is shown: item 1 is current for stepping, but named by nothing
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)

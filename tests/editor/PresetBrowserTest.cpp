@@ -3,6 +3,7 @@
 #include "support/MenuHelpers.h"
 #include "support/TestHelpers.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace
@@ -18,6 +19,54 @@ struct ChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
+};
+
+/** Tells whether a folder has been opened for reading, as the kernel reports it: every listing
+    of its entries opens it (openings in a row may be reported as one). */
+class FolderOpenings
+{
+public:
+    explicit FolderOpenings (const juce::File& folder)
+        : descriptor (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching = descriptor >= 0 && inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), IN_OPEN) >= 0;
+    }
+
+    ~FolderOpenings()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+    }
+
+    /** The reported openings of the folder itself since the last call (not of its files). */
+    int take()
+    {
+        int count = 0;
+        alignas (inotify_event) char buffer[8192];
+
+        for (;;)
+        {
+            const auto length = read (descriptor, buffer, sizeof (buffer));
+
+            if (length <= 0)
+                return count;
+
+            for (ssize_t at = 0; at < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+
+                if (event->len == 0 && (event->mask & IN_OPEN) != 0)
+                    ++count;
+
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+    }
+
+    bool watching = false;
+
+private:
+    int descriptor;
 };
 
 class PresetBrowser : public ::testing::Test
@@ -374,6 +423,62 @@ TEST_F (PresetBrowser, RootsExclusionsAndEmptyFoldersWhenAsked)
 
     browser->selectItem (ComboboxSubmenu::openFolderItemId);
     EXPECT_EQ (launched, juce::StringArray (wexel::fileUri (outside)));
+}
+
+TEST_F (PresetBrowser, StepsReadTheFoldersOnlyAfterAChange)
+{
+    // Links to big trees, so every scan walks as far as the limits let it (trees where no other
+    // program keeps presets that could come and go during the test).
+    const auto a = preset ("A.qvp");
+    preset ("B.qvp");
+    preset ("C.qvp");
+    link (presets.getChildFile ("System"), juce::File ("/usr"));
+    link (presets.getChildFile ("Processes"), juce::File ("/proc"));
+    link (presets.getChildFile ("Devices"), juce::File ("/dev"));
+
+    FolderOpenings openings (presets);
+    ASSERT_TRUE (openings.watching);
+    browser->setCurrentName (a.getFullPathName(), false, false);
+    EXPECT_GT (openings.take(), 0); // the first showing reads the folder
+
+    int loads = 0;
+
+    for (int step = 0; step < 8; ++step)
+    {
+        step % 3 == 2 ? browser->selectPrevious() : browser->selectNext();
+        loads += broadcasts();
+    }
+
+    EXPECT_EQ (loads, 8);
+    EXPECT_EQ (browser->getCurrentName(), presets.getChildFile ("B.qvp").getFullPathName());
+    EXPECT_EQ (openings.take(), 0) << "nothing changed, yet the steps read the folder again";
+
+    // A preset saved, as the save dialog then shows it: read again, found and current.
+    const auto saved = preset ("B2.qvp");
+    browser->setCurrentName (saved.getFullPathName(), false, true);
+    EXPECT_GT (openings.take(), 0);
+    EXPECT_EQ (browser->getCurrentName(), saved.getFullPathName());
+    EXPECT_EQ (browser->presetPaths.size(), 4);
+
+    // One removed behind the browser's back: the step onto it reads again and loads nothing.
+    presets.getChildFile ("C.qvp").deleteFile();
+    browser->selectNext();
+    EXPECT_GT (openings.take(), 0);
+    EXPECT_EQ (broadcasts(), 0);
+    EXPECT_EQ (browser->presetPaths.size(), 3);
+    EXPECT_EQ (browser->getCurrentName(), saved.getFullPathName());
+
+    // One added in a sub-folder (named to come before the links, which use up the folder
+    // limit): the next step reads again, and the step after it reaches the new preset.
+    const auto added = preset ("Bank/D.qvp");
+    browser->selectNext();
+    EXPECT_GT (openings.take(), 0);
+    EXPECT_EQ (broadcasts(), 1);
+    EXPECT_EQ (browser->getCurrentName(), a.getFullPathName());
+    browser->selectPrevious();
+    EXPECT_EQ (openings.take(), 0);
+    EXPECT_EQ (broadcasts(), 1);
+    EXPECT_EQ (browser->getCurrentName(), added.getFullPathName());
 }
 
 TEST (PresetBrowserNames, DisplayNamesComeFromTheFileName)
