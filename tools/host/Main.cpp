@@ -3,15 +3,11 @@
 //   QuelvoHost render [--plugin MODULE] [--in FILE] [--out FILE.wav] [--param NAME=VALUE ...]
 //                     [--seconds S] [--tail S] [--rate HZ] [--block N]
 //   QuelvoHost screenshot [--plugin MODULE] [--out FILE.png] [--scale S] [--opengl]
-//   QuelvoHost test --vst3 MODULE --vst2 MODULE --clap MODULE [GoogleTest options]
-#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
 #include "EditorHosting.h"
 #include "Hosting.h"
 #include "Render.h"
-#include "foundation/SettingsKeys.h"
-#include <unistd.h>
 
 namespace
 {
@@ -38,41 +34,12 @@ int screenshot (const juce::StringArray& args)
     return 0;
 }
 
-int runTests (int argc, char** argv)
-{
-    const juce::StringArray args (argv, argc);
-    auto& paths = quelvo::host::modulePaths();
-    paths.vst3 = juce::File (quelvo::host::optionValue (args, "--vst3", {}));
-    paths.vst2 = juce::File (quelvo::host::optionValue (args, "--vst2", {}));
-    paths.clap = juce::File (quelvo::host::optionValue (args, "--clap", {}));
-
-    // The modules write their settings under the home folder: keep the test's apart.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test-" + juce::String ((int) getpid()), "", false);
-    home.getChildFile ("Documents").createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    // The news check is the user's to switch off, and the test's home does: no module of the
-    // test reaches the network.
-    const auto makerSettings = home.getChildFile ("Documents/Nemrith/Settings/Nemrith.qvs");
-    makerSettings.getParentDirectory().createDirectory();
-    makerSettings.replaceWithText (juce::String ("<NEMRITH_GLOBAL_SETTINGS ") + SettingsKeys::newsGate + "=\"0\"/>\r\n");
-
-    XInitThreads();
-    XSetErrorHandler (ignoreXErrors);
-    testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
-    home.deleteRecursively();
-    return result;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv, argc);
-
-    if (args.size() >= 2 && args[1] == "test")
-        return runTests (argc, argv);
 
     if (args.size() >= 2 && args[1] == "render")
         return quelvo::host::renderCommand (args);
@@ -82,7 +49,6 @@ int main (int argc, char** argv)
 
     std::cerr << "usage: QuelvoHost render [--plugin MODULE] [--in FILE] [--out FILE.wav] [--param NAME=VALUE ...]\n"
                  "                         [--seconds S] [--tail S] [--rate HZ] [--block N]\n"
-                 "       QuelvoHost screenshot [--plugin MODULE] [--out FILE.png] [--scale S] [--opengl]\n"
-                 "       QuelvoHost test --vst3 MODULE --vst2 MODULE --clap MODULE [GoogleTest options]\n";
+                 "       QuelvoHost screenshot [--plugin MODULE] [--out FILE.png] [--scale S] [--opengl]\n";
     return 2;
 }
