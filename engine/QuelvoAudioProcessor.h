@@ -4,8 +4,6 @@
 #include "engine/SharedData.h"
 #include "foundation/StateRestorer.h"
 #include "foundation/WexelProcessor.h"
-#include "engine/ModulatedDelay.h"
-#include "engine/PitchDetector.h"
 #include "engine/Playback.h"
 #include "engine/QuelvoThreads.h"
 #include "engine/convolution/ConvolverEngine.h"
@@ -13,7 +11,9 @@
 #include "engine/dsp/DriveStage.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Lfos.h"
+#include "engine/dsp/ModulatedDelay.h"
 #include "engine/dsp/Modulation.h"
+#include "engine/dsp/PitchDetector.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/ModulatedDelay.h"
+#include "engine/dsp/ModulatedDelay.h"
 
 #include "support/TestSignals.h"
 

@@ -1,4 +1,4 @@
-#include "engine/PitchDetector.h"
+#include "engine/dsp/PitchDetector.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/ModulatedDelay.h"
+#include "engine/dsp/ModulatedDelay.h"
 
 ModulatedDelay::ModulatedDelay()
     : line (2, lineLength)
