@@ -29,6 +29,18 @@ namespace wexel
     over and the audio step swaps it in at the start of a block, leaving the old pair to be
     freed by the next load or render (or the destructor). A load and a render never run at
     once: each claims `busy` first and holds it until it is done.
+
+    In use, as each of the processor's paths uses it:
+
+        wexel::ConvolverEngine engine;
+        wexel::RenderSettings render;                     // every field given, as ImpulseSets.cpp does
+        render.endFraction = 1.0f;                        // ...
+        engine.setParameters (render, false);             // only kept: the load renders with them
+        engine.loadImpulseResponse (data, size, 48000.0, 512.0, -1.0f); // decode, resample, normalise
+        engine.setRealTime (true);                        // then, on the audio thread, every block:
+        engine.process (buffer, numSamples);              // channels 0 and 1 convolved in place
+        render.endFraction = 0.3f;                        // a change re-renders on the engine's thread
+        engine.setParameters (render, false);             // once audio is steady; process() fades across
 */
 class ConvolverEngine : public juce::Timer
     , public juce::Thread
