@@ -627,6 +627,440 @@ void realTransform (int n, int direction, double* a, int* ip, double* w, bool in
         }
     }
 }
+
+//==============================================================================
+// From 64 points on, the transforms take a faster route through the same arithmetic. The twiddles
+// of every pass are laid out once per size in the order and the form the vector kernels read them;
+// the first two radix-4 passes run as one, over blocks of sixteen complex values held in
+// registers, and read their input straight from its bit-reversed places; and the real-data step
+// runs in the same sweep as the conversion to or from float. The inverse conjugates its result on
+// the way out.
+constexpr size_t vectorRouteSize = 64;
+
+typedef double Double2 __attribute__ ((vector_size (16)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+// One complex value in both halves of a vector.
+QUELVO_KERNEL_BODY Double4 loadBoth (const double* p) noexcept
+{
+    Double2 v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return __builtin_shufflevector (v, v, 0, 1, 0, 1);
+}
+
+// A pair of groups of the first pass: 24 doubles, the Twiddles4 as they are.
+QUELVO_KERNEL_BODY Twiddles4 pairTwiddles (const double* p) noexcept
+{
+    return { load4 (p), load4 (p + 4), load4 (p + 8), load4 (p + 12), load4 (p + 16), load4 (p + 20) };
+}
+
+// A group of a later pass: 12 doubles, each part's value for one complex value.
+QUELVO_KERNEL_BODY Twiddles4 groupTwiddles (const double* p) noexcept
+{
+    return { loadBoth (p), loadBoth (p + 2), loadBoth (p + 4), loadBoth (p + 6), loadBoth (p + 8), loadBoth (p + 10) };
+}
+
+// The first pass's pairs of groups, then every later pass's groups in turn, for n doubles.
+std::vector<double> passTwiddlesFor (int n, const double* w)
+{
+    std::vector<double> table;
+    const auto append = [&table] (const Twiddles4& t, int lanes)
+    {
+        for (const auto* part : { &t.w1r, &t.w1i, &t.w2r, &t.w2i, &t.w3r, &t.w3i })
+            for (int i = 0; i < lanes; ++i)
+                table.push_back ((*part)[i]);
+    };
+
+    forEachGroupPair (n, 2, w, [&] (int, const Twiddles& t, const Twiddles& u)
+                      { append (twiddlesOf (t, u), 4); });
+
+    for (int l = 8; (l << 2) < n; l <<= 2)
+        forEachGroupPair (n, l, w, [&] (int, const Twiddles& t, const Twiddles& u)
+                          {
+            append (twiddlesOf (t, t), 2);
+            append (twiddlesOf (u, u), 2); });
+
+    return table;
+}
+
+// The real-data step's rotations of bins q = 0..n/4 - 1: the real parts at 2q and 2q + 1 of the
+// first half, the imaginary parts at the same places of the second, signed for the forward step.
+std::vector<double> realTwiddlesFor (int n, const double* c)
+{
+    const int nc = n >> 2;
+    std::vector<double> table ((size_t) n, 0.0);
+    for (int q = 1; q < nc; ++q)
+    {
+        table[(size_t) (2 * q)] = table[(size_t) (2 * q + 1)] = 0.5 - c[nc - q];
+        table[(size_t) (n / 2 + 2 * q)] = -c[q];
+        table[(size_t) (n / 2 + 2 * q + 1)] = c[q];
+    }
+    return table;
+}
+
+struct VectorTables
+{
+    const double* passes;
+    const double* real;
+    const int* order;
+};
+
+// The first two passes (spans of one and of four complex values) in one sweep: each block of
+// sixteen complex values holds two pairs of groups of the first pass and one group of the second.
+// The data comes in through gather (p, q), which returns the values that belong at complex places
+// p and q of the bit-reversed order, so no pass of its own puts them there.
+template <typename Gather>
+QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, Gather&& gather, const double* pairs, const double* groups) noexcept
+{
+    for (int b = 0; b < n; b += 32, pairs += 48, groups += 12)
+    {
+        Double4 r[8];
+        for (int h = 0; h < 2; ++h)
+        {
+            const int p = b / 2 + 8 * h;
+            auto x0 = gather (p, p + 4), x1 = gather (p + 1, p + 5), x2 = gather (p + 2, p + 6), x3 = gather (p + 3, p + 7);
+            butterfly4 (x0, x1, x2, x3, pairTwiddles (pairs + 24 * h));
+            r[4 * h] = lowHalves (x0, x1);
+            r[4 * h + 1] = lowHalves (x2, x3);
+            r[4 * h + 2] = highHalves (x0, x1);
+            r[4 * h + 3] = highHalves (x2, x3);
+        }
+
+        const auto t = groupTwiddles (groups);
+        butterfly4 (r[0], r[2], r[4], r[6], t);
+        butterfly4 (r[1], r[3], r[5], r[7], t);
+
+        for (int i = 0; i < 8; ++i)
+            store4 (a + b + 4 * i, r[i]);
+    }
+}
+
+// A radix-4 butterfly whose twiddles are all 1.
+QUELVO_KERNEL_BODY void butterfly4 (Double4& x0, Double4& x1, Double4& x2, Double4& x3) noexcept
+{
+    const auto s0 = x0 + x1, d0 = x0 - x1, s1 = x2 + x3, d1 = x2 - x3;
+    const auto id1 = timesI (d1);
+    x0 = s0 + s1;
+    x2 = s0 - s1;
+    x1 = d0 + id1;
+    x3 = d0 - id1;
+}
+
+// Where the last pass puts its results: back into the work area (forward), or scaled and
+// conjugated into the output samples (inverse).
+struct InPlace
+{
+    double* a;
+    QUELVO_KERNEL_BODY void operator() (int at, Double4 v) const noexcept { store4 (a + at, v); }
+};
+
+struct ConjugatedOut
+{
+    float* data;
+    Double4 scale;
+    QUELVO_KERNEL_BODY void operator() (int at, Double4 v) const noexcept
+    {
+        const auto f = __builtin_convertvector(v * scale, Float4);
+        __builtin_memcpy (data + at, &f, sizeof (f));
+    }
+};
+
+// The last pass alone: radix 4 without twiddles, or radix 2.
+template <typename Sink>
+QUELVO_KERNEL_BODY void closingPassBody (int n, int l, const double* a, const Sink& out) noexcept
+{
+    if ((l << 2) == n)
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            auto x0 = load4 (a + j), x1 = load4 (a + j + l), x2 = load4 (a + j + 2 * l), x3 = load4 (a + j + 3 * l);
+            butterfly4 (x0, x1, x2, x3);
+            out (j, x0);
+            out (j + l, x1);
+            out (j + 2 * l, x2);
+            out (j + 3 * l, x3);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            const auto x0 = load4 (a + j), x1 = load4 (a + j + l);
+            out (j, x0 + x1);
+            out (j + l, x0 - x1);
+        }
+    }
+}
+
+// The last radix-4 pass, when the radix-2 pass follows it, together with that pass: its two
+// groups (the first without twiddles) side by side, and the radix-2 step pairing their outputs.
+template <typename Sink>
+QUELVO_KERNEL_BODY void lastTwoPassesBody (int n, int l, const double* a, const double* groups, const Sink& out) noexcept
+{
+    const auto t = groupTwiddles (groups + 12);
+    const int h = n >> 1;
+    const double* const b = a + h;
+
+    for (int j = 0; j < l; j += 4)
+    {
+        auto x0 = load4 (a + j), x1 = load4 (a + j + l), x2 = load4 (a + j + 2 * l), x3 = load4 (a + j + 3 * l);
+        auto y0 = load4 (b + j), y1 = load4 (b + j + l), y2 = load4 (b + j + 2 * l), y3 = load4 (b + j + 3 * l);
+        butterfly4 (x0, x1, x2, x3);
+        butterfly4 (y0, y1, y2, y3, t);
+        out (j, x0 + y0);
+        out (h + j, x0 - y0);
+        out (j + l, x1 + y1);
+        out (h + j + l, x1 - y1);
+        out (j + 2 * l, x2 + y2);
+        out (h + j + 2 * l, x2 - y2);
+        out (j + 3 * l, x3 + y3);
+        out (h + j + 3 * l, x3 - y3);
+    }
+}
+
+// The last two radix-4 passes together, when the last one closes the transform: the four groups
+// of the first (the first group without twiddles), then the butterflies without twiddles across them.
+// Its sixteen streams sit at multiples of the span apart; from 4 kB on they would all fall into the
+// same sets of the level-1 cache, so larger transforms run the two passes one after the other.
+constexpr int radix16Span = 256;
+
+template <typename Sink>
+QUELVO_KERNEL_BODY void lastRadix16Body (int n, int l, const double* a, const double* groups, const Sink& out) noexcept
+{
+    const auto t1 = groupTwiddles (groups + 12), t2 = groupTwiddles (groups + 24), t3 = groupTwiddles (groups + 36);
+    const int quarter = n >> 2;
+
+    for (int j = 0; j < l; j += 4)
+    {
+        Double4 x[4][4];
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < 4; ++k)
+                x[g][k] = load4 (a + g * quarter + j + k * l);
+
+        butterfly4 (x[0][0], x[0][1], x[0][2], x[0][3]);
+        butterfly4 (x[1][0], x[1][1], x[1][2], x[1][3], t1);
+        butterfly4 (x[2][0], x[2][1], x[2][2], x[2][3], t2);
+        butterfly4 (x[3][0], x[3][1], x[3][2], x[3][3], t3);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            butterfly4 (x[0][k], x[1][k], x[2][k], x[3][k]);
+            for (int g = 0; g < 4; ++g)
+                out (g * quarter + j + k * l, x[g][k]);
+        }
+    }
+}
+
+template <typename Gather, typename Sink>
+QUELVO_KERNEL_BODY void vectorPassesBody (int n, double* a, Gather&& gather, const double* table, const Sink& out) noexcept
+{
+    const double* groups = table + 3 * n / 2;
+    firstTwoPassesBody (n, a, gather, table, groups);
+    groups += 3 * n / 8;
+
+    int l = 32;
+    for (; (l << 2) < n; l <<= 2)
+    {
+        if ((l << 3) == n)
+            return lastTwoPassesBody (n, l, a, groups, out);
+        if ((l << 4) == n && l <= radix16Span)
+            return lastRadix16Body (n, l, a, groups, out);
+
+        for (int at = 0; at < n; at += l << 2, groups += 12)
+            vectorGroup (a, at, l, groupTwiddles (groups));
+    }
+
+    closingPassBody (n, l, a, out);
+}
+
+// Bins q, q + 1 (front) and their mirror images h - q, h - q - 1 (back, in that order) through
+// the real-data step; the results come back in memory order.
+template <bool forward>
+QUELVO_KERNEL_BODY void realPair (Double4 front, Double4 back, const double* real, int n, int q, Double4& frontOut, Double4& backOut) noexcept
+{
+    const Double4 alternate { -1.0, 1.0, -1.0, 1.0 };
+    const auto wr = load4 (real + 2 * q);
+    const auto wi = load4 (real + n / 2 + 2 * q);
+    const auto x = front + back * alternate;
+
+    if constexpr (forward)
+    {
+        const auto y = rotate (x, wr, wi);
+        frontOut = front - y;
+        backOut = swapHalves (back - y * alternate);
+    }
+    else
+    {
+        const auto y = rotate (x, wr, -wi);
+        frontOut = y * alternate - front * alternate;
+        backOut = swapHalves (y - back * alternate);
+    }
+}
+
+// Four bins in memory order (two vectors) as floats, the imaginary parts negated.
+QUELVO_KERNEL_BODY void storeBins (float* re, float* im, Double4 lo, Double4 hi) noexcept
+{
+    const auto f0 = __builtin_convertvector(lo, Float4), f1 = __builtin_convertvector(hi, Float4);
+    const Float4 r = __builtin_shufflevector (f0, f1, 0, 2, 4, 6);
+    const Float4 i = -__builtin_shufflevector (f0, f1, 1, 3, 5, 7);
+    __builtin_memcpy (re, &r, sizeof (r));
+    __builtin_memcpy (im, &i, sizeof (i));
+}
+
+// Four floats to four doubles. GCC 12 splits the generic conversion in two halves even for AVX,
+// so the AVX2 build names its instruction; the kernels that use it are flattened into their
+// AVX2 entry, where it can be inlined.
+struct GenericWiden
+{
+    static QUELVO_KERNEL_BODY Double4 widen (Float4 x) noexcept { return __builtin_convertvector(x, Double4); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+struct Avx2Widen
+{
+    QUELVO_AVX2_FMA static inline Double4 widen (Float4 x) noexcept { return __builtin_ia32_cvtps2pd256 (x); }
+};
+    #define QUELVO_FLATTEN __attribute__ ((flatten))
+#else
+using Avx2Widen = GenericWiden;
+    #define QUELVO_FLATTEN
+#endif
+
+// Four bins from floats, the imaginary parts negated: bins p, p + 1 in lo and p + 2, p + 3 in hi.
+template <typename Widen>
+QUELVO_KERNEL_BODY void loadBins (const float* re, const float* im, Double4& lo, Double4& hi) noexcept
+{
+    Float4 r, i;
+    __builtin_memcpy (&r, re, sizeof (r));
+    __builtin_memcpy (&i, im, sizeof (i));
+    i = -i;
+    lo = Widen::widen (__builtin_shufflevector (r, i, 0, 4, 1, 5));
+    hi = Widen::widen (__builtin_shufflevector (r, i, 2, 6, 3, 7));
+}
+
+// The forward real-data step on the complex pass's result in a, written out as float bins.
+QUELVO_KERNEL_BODY void realForwardOutBody (int n, const double* a, const double* real, float* re, float* im) noexcept
+{
+    const int half = n >> 1, nc = n >> 2;
+    int q = 1;
+
+    for (; q + 3 < nc; q += 4)
+    {
+        Double4 f0, b0, f1, b1;
+        realPair<true> (load4 (a + 2 * q), swapHalves (load4 (a + n - 2 * q - 2)), real, n, q, f0, b0);
+        realPair<true> (load4 (a + 2 * q + 4), swapHalves (load4 (a + n - 2 * q - 6)), real, n, q + 2, f1, b1);
+        storeBins (re + q, im + q, f0, f1);
+        storeBins (re + half - q - 3, im + half - q - 3, b1, b0);
+    }
+
+    for (; q < nc; ++q)
+    {
+        const int j = 2 * q, k = n - j;
+        const double wkr = real[j], wki = real[half + j + 1];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+        const double yr = wkr * xr - wki * xi;
+        const double yi = wkr * xi + wki * xr;
+        re[q] = (float) (a[j] - yr);
+        im[q] = (float) -(a[j + 1] - yi);
+        re[half - q] = (float) (a[k] + yr);
+        im[half - q] = (float) -(a[k + 1] - yi);
+    }
+}
+
+// The inverse real-data step on float bins, written to b in the natural order.
+template <typename Widen>
+QUELVO_KERNEL_BODY void realInverseInBody (int n, const float* re, const float* im, const double* real, double* b) noexcept
+{
+    const int half = n >> 1, nc = n >> 2;
+    int q = 1;
+
+    for (; q + 3 < nc; q += 4)
+    {
+        Double4 front0, front1, back0, back1;
+        loadBins<Widen> (re + q, im + q, front0, front1);
+        loadBins<Widen> (re + half - q - 3, im + half - q - 3, back1, back0);
+
+        Double4 f0, b0, f1, b1;
+        realPair<false> (front0, swapHalves (back0), real, n, q, f0, b0);
+        realPair<false> (front1, swapHalves (back1), real, n, q + 2, f1, b1);
+
+        store4 (b + 2 * q, f0);
+        store4 (b + 2 * q + 4, f1);
+        store4 (b + n - 2 * q - 2, b0);
+        store4 (b + n - 2 * q - 6, b1);
+    }
+
+    for (; q < nc; ++q)
+    {
+        const int j = 2 * q;
+        const double wkr = real[j], wki = real[half + j + 1];
+        const double ar = re[q], ai = -(double) im[q], br = re[half - q], bi = -(double) im[half - q];
+        const double xr = ar - br;
+        const double xi = ai + bi;
+        const double yr = wkr * xr + wki * xi;
+        const double yi = wkr * xi - wki * xr;
+        b[j] = ar - yr;
+        b[j + 1] = yi - ai;
+        b[n - j] = br + yr;
+        b[n - j + 1] = yi - bi;
+    }
+}
+
+// The values at complex places p and q of the bit-reversed order of b.
+struct ReversedGather
+{
+    const double* b;
+    const int* order;
+
+    QUELVO_KERNEL_BODY Double4 operator() (int p, int q) const noexcept
+    {
+        Double2 x, y;
+        __builtin_memcpy (&x, b + 2 * order[p], sizeof (x));
+        __builtin_memcpy (&y, b + 2 * order[q], sizeof (y));
+        return __builtin_shufflevector (x, y, 0, 1, 2, 3);
+    }
+};
+
+QUELVO_KERNEL_BODY void vectorForwardBody (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept
+{
+    const int half = n >> 1, nc = n >> 2;
+    widenBody (b, data, (size_t) n);
+    vectorPassesBody (n, a, ReversedGather { b, t.order }, t.passes, InPlace { a });
+    realForwardOutBody (n, a, t.real, re, im);
+
+    re[0] = (float) (a[0] + a[1]);
+    re[half] = (float) (a[0] - a[1]);
+    re[nc] = (float) a[half];
+    im[nc] = (float) -a[half + 1];
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+template <typename Widen>
+QUELVO_KERNEL_BODY void vectorInverseBody (int n, float* data, const float* re, const float* im, double* a, double* b, const VectorTables& t) noexcept
+{
+    const int half = n >> 1, nc = n >> 2;
+    realInverseInBody<Widen> (n, re, im, t.real, b);
+
+    // Bins 0 and n/4, which the step leaves alone but for the packed Nyquist term and the signs.
+    const double first = 0.5 * ((double) re[0] - (double) re[half]);
+    b[0] = (double) re[0] - first;
+    b[1] = -first;
+    b[half] = re[nc];
+    b[half + 1] = im[nc];
+
+    const double scale = 2.0 / (double) n;
+    vectorPassesBody (n, a, ReversedGather { b, t.order }, t.passes, ConjugatedOut { data, Double4 { scale, -scale, scale, -scale } });
+}
+
+QUELVO_AVX2_FMA void vectorForwardAvx2 (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody (n, data, a, b, t, re, im); }
+QUELVO_AVX2_FMA QUELVO_FLATTEN void vectorInverseAvx2 (int n, float* data, const float* re, const float* im, double* a, double* b, const VectorTables& t) noexcept { vectorInverseBody<Avx2Widen> (n, data, re, im, a, b, t); }
+void vectorForwardGeneric (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody (n, data, a, b, t, re, im); }
+void vectorInverseGeneric (int n, float* data, const float* re, const float* im, double* a, double* b, const VectorTables& t) noexcept { vectorInverseBody<GenericWiden> (n, data, re, im, a, b, t); }
+
+const auto vectorForward = useAvx2Fma ? vectorForwardAvx2 : vectorForwardGeneric;
+const auto vectorInverse = useAvx2Fma ? vectorInverseAvx2 : vectorInverseGeneric;
 } // namespace
 
 void OouraFFT::setSize (size_t n)
@@ -657,12 +1091,31 @@ void OouraFFT::setSize (size_t n)
             r |= ((i >> b) & 1) << (bits - 1 - b);
         reversedOrder[i] = (int) r;
     }
+
+    if (n >= vectorRouteSize)
+    {
+        passTwiddles = passTwiddlesFor ((int) n, trigTable.data());
+        realTwiddles = realTwiddlesFor ((int) n, trigTable.data() + quarter);
+        inverseWork.assign (n, 0.0);
+    }
+    else
+    {
+        passTwiddles.clear();
+        realTwiddles.clear();
+        inverseWork.clear();
+    }
 }
 
 void OouraFFT::forward (const float* data, float* re, float* im)
 {
     const auto n = size;
     auto* const a = work.data();
+
+    if (n >= vectorRouteSize)
+    {
+        vectorForward ((int) n, data, a, inverseWork.data(), { passTwiddles.data(), realTwiddles.data(), reversedOrder.data() }, re, im);
+        return;
+    }
 
     if (n > 4 && reversedOrder.size() == n / 2)
     {
@@ -688,6 +1141,12 @@ void OouraFFT::inverse (float* data, const float* re, const float* im)
     const auto n = size;
     const auto half = n / 2;
     auto* const a = work.data();
+
+    if (n >= vectorRouteSize)
+    {
+        vectorInverse ((int) n, data, re, im, a, inverseWork.data(), { passTwiddles.data(), realTwiddles.data(), reversedOrder.data() });
+        return;
+    }
 
     pack (a, re, im, half);
     a[1] = (double) re[half];

@@ -50,6 +50,9 @@ private:
     std::vector<double> trigTable; // cosines and sines: complex stage, then real stage
     std::vector<double> work; // the data being transformed, in place
     std::vector<int> reversedOrder; // where each complex value of the input goes before the complex pass
+    std::vector<double> passTwiddles; // the complex passes' twiddles as the vector kernels read them
+    std::vector<double> realTwiddles; // the real-data step's rotations, likewise
+    std::vector<double> inverseWork; // the complex passes' input in the natural order, before reordering
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OouraFFT)
 };
