@@ -1,30 +1,15 @@
 #pragma once
 
-// What the processor benchmarks share: a scratch home, so that no user's files change the
-// defaults, and a wait until the engines of the current set convolve steadily.
+// What the processor benchmarks share: a wait until the engines of the current set convolve
+// steadily. (The program runs in a scratch home of its own, tests/support/ScratchHome.h, so no
+// user's files change the defaults.)
 #include "engine/QuelvoAudioProcessor.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace quelvo::bench
 {
-inline void useScratchHome()
-{
-    static const bool done = []
-    {
-        char folder[] = "/tmp/quelvo-bench-XXXXXX";
-        if (mkdtemp (folder) != nullptr)
-        {
-            setenv ("HOME", folder, 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-        return true;
-    }();
-    juce::ignoreUnused (done);
-}
-
 /** Plays silence in blocks until the engines have settled; false after 30 s. */
 inline bool settle (QuelvoAudioProcessor& p, int blockSize)
 {

@@ -93,7 +93,6 @@ Timings startOne (std::unique_ptr<QuelvoAudioProcessor>& processor)
 
 void instances (benchmark::State& state)
 {
-    quelvo::bench::useScratchHome();
     std::vector<std::unique_ptr<QuelvoAudioProcessor>> processors (3);
     std::vector<Timings> timings (3);
     std::vector<double> resident (3), heap (3);
@@ -136,7 +135,6 @@ double processCpuSeconds()
     have loaded and settled. */
 void idleInstances (benchmark::State& state)
 {
-    quelvo::bench::useScratchHome();
     constexpr int count = 16;
     constexpr double seconds = 3.0;
     std::vector<std::unique_ptr<QuelvoAudioProcessor>> processors;

@@ -21,20 +21,12 @@ constexpr int blockSize = 256;
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
-/** The processor of every run, built once in a scratch home so that no user's Init preset
-    changes its defaults. */
+/** The processor of every run, built once (in the program's scratch home, so that no user's
+    Init preset changes its defaults). */
 QuelvoAudioProcessor& sharedProcessor()
 {
     static auto processor = []
     {
-        char folder[] = "/tmp/quelvo-bench-XXXXXX";
-
-        if (mkdtemp (folder) != nullptr)
-        {
-            setenv ("HOME", folder, 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-
         auto p = std::make_unique<QuelvoAudioProcessor>();
         p->setPlayConfigDetails (2, 2, rate, blockSize);
         p->prepareToPlay (rate, blockSize);

@@ -40,7 +40,6 @@ const juce::AudioBuffer<float>& input()
 
 std::unique_ptr<QuelvoAudioProcessor> makeProcessor (double rate, int block)
 {
-    quelvo::bench::useScratchHome();
     auto p = std::make_unique<QuelvoAudioProcessor>();
     p->setPlayConfigDetails (2, 2, rate, block);
     p->prepareToPlay (rate, block);

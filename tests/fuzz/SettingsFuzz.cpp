@@ -15,14 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
+// Settings and presets go to the program's scratch home (support/ScratchHome.h), never the
+// user's own folders.
 struct FuzzWorld
 {
-    // Settings and presets go to a scratch home, never the user's own folders.
-    juce::File root;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<QuelvoAudioProcessor> processor;
     std::unique_ptr<GlobalSettings> settings;
@@ -30,12 +29,6 @@ struct FuzzWorld
 };
 
 FuzzWorld* world = nullptr;
-
-void removeScratchHome()
-{
-    if (world != nullptr)
-        world->root.deleteRecursively();
-}
 
 [[noreturn]] void fail (const char* what, const juce::String& detail)
 {
@@ -135,15 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     world = new FuzzWorld();
-    world->root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quelvo-fuzz-" + juce::String ((int) getpid()), "", false);
-    world->root.getChildFile ("Documents").createDirectory();
-    world->root.getChildFile (".config").createDirectory();
-    setenv ("HOME", world->root.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", world->root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", world->root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
-    std::atexit (removeScratchHome);
-
     world->juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     QuelvoAudioProcessor::overrideNewsEndpoint ({}); // the fuzzer never downloads
     world->processor = std::make_unique<QuelvoAudioProcessor>();

@@ -6,7 +6,7 @@
 
 #include "Render.h"
 #include "foundation/SettingsKeys.h"
-#include <unistd.h>
+#include "support/ScratchHome.h"
 
 namespace
 {
@@ -20,23 +20,16 @@ int runTests (int argc, char** argv)
     paths.vst2 = juce::File (quelvo::host::optionValue (args, "--vst2", {}));
     paths.clap = juce::File (quelvo::host::optionValue (args, "--clap", {}));
 
-    // The modules write their settings under the home folder: keep the test's apart.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-host-test-" + juce::String ((int) getpid()), "", false);
-    home.getChildFile ("Documents").createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    // The news check is the user's to switch off, and the test's home does: no module of the
-    // test reaches the network.
-    const auto makerSettings = home.getChildFile ("Documents/Nemrith/Settings/Nemrith.qvs");
+    // The modules read and write their settings in the program's scratch home. The news check is
+    // the user's to switch off, and the test's home does: no module of the test reaches the network.
+    const auto makerSettings = juce::File (quelvo::test::scratchHome()).getChildFile ("Documents/Nemrith/Settings/Nemrith.qvs");
     makerSettings.getParentDirectory().createDirectory();
     makerSettings.replaceWithText (juce::String ("<NEMRITH_GLOBAL_SETTINGS ") + SettingsKeys::newsGate + "=\"0\"/>\r\n");
 
     XInitThreads();
     XSetErrorHandler (ignoreXErrors);
     testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
-    home.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }
 } // namespace
 

@@ -5,13 +5,8 @@
 
 namespace quelvo::test
 {
-/** Points HOME (and the XDG documents folder) at a fresh temporary folder for the run. */
-void useScratchHome();
-
-/** Removes the scratch home again at the end of the run. */
-void removeScratchHome();
-
-/** The documents folder the plug-in sees during the tests. */
+/** The documents folder the plug-in sees during the tests, in the program's scratch home
+    (support/ScratchHome.h). */
 juce::File scratchDocuments();
 
 /** True when an X display can be opened; GUI tests skip without one. */

@@ -22,8 +22,8 @@ int main (int argc, char** argv)
 
     testing::InitGoogleTest (&argc, argv);
 
-    // Settings and presets go to a scratch home, never the user's own folders.
-    quelvo::test::useScratchHome();
+    // Settings and presets go to the program's scratch home (support/ScratchHome.cpp), made
+    // before anything here ran.
 
     // No processor of the run reaches the network: a test that needs news serves it itself.
     QuelvoAudioProcessor::overrideNewsEndpoint ({});
@@ -34,6 +34,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    quelvo::test::removeScratchHome();
     return result;
 }
