@@ -4,8 +4,12 @@
 #include "support/ProcessorFixture.h"
 #include "support/TestHelpers.h"
 
+#include "support/ScratchHome.h"
+
 #include <csignal>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -443,22 +447,88 @@ TEST_F (HostileLayoutTest, AFileThatCannotBeReadIsNeverSavedOver)
 {
     const juce::String text = "<Quelvo_GLOBAL_SETTINGS WindowSize=\"1.75\" CaseSound=\"0\"/>";
     writePluginFile (text);
-    ASSERT_EQ (::chmod (pluginFile().getFullPathName().toRawUTF8(), 0), 0);
+    const auto path = pluginFile().getFullPathName();
 
-    if (::access (pluginFile().getFullPathName().toRawUTF8(), R_OK) == 0)
+    // Root reads every file, so as root the case runs in a child process as an unprivileged
+    // user: the maker folder becomes that user's, and the home above it lets the user pass.
+    const auto asRoot = ::geteuid() == 0;
+    uid_t user = 65534;
+    gid_t group = 65534;
+
+    if (const auto* nobody = ::getpwnam ("nobody"))
     {
-        ::chmod (pluginFile().getFullPathName().toRawUTF8(), 0644);
-        GTEST_SKIP() << "this user reads every file (root)";
+        user = nobody->pw_uid;
+        group = nobody->pw_gid;
     }
 
+    const juce::File home (quelvo::test::scratchHome());
+    struct stat homeInfo;
+    ASSERT_EQ (::stat (home.getFullPathName().toRawUTF8(), &homeInfo), 0);
+
+    if (asRoot)
     {
+        ASSERT_EQ (::chmod (home.getFullPathName().toRawUTF8(), 0711), 0);
+
+        for (const auto& entry : makerFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            ASSERT_EQ (::lchown (entry.getFullPathName().toRawUTF8(), user, group), 0);
+
+        ASSERT_EQ (::lchown (makerFolder().getFullPathName().toRawUTF8(), user, group), 0);
+    }
+
+    ASSERT_EQ (::chmod (path.toRawUTF8(), 0), 0);
+
+    // The child's findings, as its exit status.
+    enum Finding
+    {
+        nothingWrong,
+        couldNotDrop,
+        fileReadable,
+        notDefaults,
+        savedOver
+    };
+
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        if (asRoot && (::setgroups (0, nullptr) != 0 || ::setgid (group) != 0 || ::setuid (user) != 0))
+            ::_exit (couldNotDrop);
+
+        if (::access (path.toRawUTF8(), R_OK) == 0)
+            ::_exit (fileReadable);
+
         QuelvoAudioProcessor processor;
-        EXPECT_EQ (processor.guiScale, 1.0);
+
+        if (processor.guiScale != 1.0)
+            ::_exit (notDefaults);
+
         processor.guiScale = 1.25;
-        EXPECT_FALSE (processor.saveGlobalSettings());
+        ::_exit (processor.saveGlobalSettings() ? savedOver : nothingWrong);
     }
 
-    ::chmod (pluginFile().getFullPathName().toRawUTF8(), 0644);
+    ASSERT_GT (pid, 0);
+    int status = -1;
+
+    // A child stuck for a minute is ended and counts as a failure.
+    for (int waited = 0; ::waitpid (pid, &status, WNOHANG) == 0; waited += 10)
+    {
+        if (waited > 60000)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            break;
+        }
+
+        juce::Thread::sleep (10);
+    }
+
+    ::chmod (path.toRawUTF8(), 0644);
+    ::chmod (home.getFullPathName().toRawUTF8(), homeInfo.st_mode & 07777);
+
+    ASSERT_TRUE (WIFEXITED (status)) << "status " << status;
+    const char* const findings[] = { "", "could not become an unprivileged user", "the file was readable",
+                                     "the processor did not read the defaults", "the save wrote over the file" };
+    EXPECT_EQ (WEXITSTATUS (status), nothingWrong) << findings[juce::jlimit (0, 4, WEXITSTATUS (status))];
     EXPECT_EQ (pluginFile().loadFileAsString(), text);
 }
 
