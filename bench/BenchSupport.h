@@ -1,12 +1,14 @@
 #pragma once
 
 // What the processor benchmarks share: a wait until the engines of the current set convolve
-// steadily. (The program runs in a scratch home of its own, tests/support/ScratchHome.h, so no
-// user's files change the defaults.)
+// steadily, and the process's resident memory. (The program runs in a scratch home of its own,
+// tests/support/ScratchHome.h, so no user's files change the defaults.)
 #include "engine/QuelvoAudioProcessor.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace quelvo::bench
 {
@@ -28,5 +30,18 @@ inline bool settle (QuelvoAudioProcessor& p, int blockSize)
     }
 
     return true;
+}
+
+/** The process's resident memory in bytes, as the system counts it. */
+inline double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 } // namespace quelvo::bench

@@ -6,10 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <cstdio>
 #include <ctime>
 #include <thread>
-#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "editor/QuelvoPluginWindow.h"
@@ -56,18 +54,6 @@ double threadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-double residentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / 1.0e6;
-}
-
 /** A see-through child on top of everything: its first paint ends the editor's first paint. */
 struct PaintProbe : juce::Component
 {
@@ -111,37 +97,37 @@ bool waitForPaint (PaintProbe& probe, double limitSeconds)
     return probe.painted.load();
 }
 
-void editorOpen (benchmark::State& state, Setting s)
+struct Opening
 {
-    if (! displayAvailable())
-    {
-        state.SkipWithError ("no X display (run under xvfb)");
-        return;
-    }
-    const juce::ScopedJuceInitialiser_GUI gui;
-    QuelvoAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 256);
+    double seconds = -1.0; // negative when the editor never painted
+    double addedMegabytes = 0.0;
+};
 
-    for (auto _ : state)
+/** Opens an editor, waits for its first paint and closes it again: how long the paint took to
+    come and the resident memory the open editor added. */
+Opening openOnce (QuelvoAudioProcessor& processor, const Setting& s)
+{
+    Opening opening;
+    PaintProbe probe;
+    const auto residentBefore = quelvo::bench::residentBytes();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto editor = openEditor (processor, s, probe);
+    if (waitForPaint (probe, 10.0))
     {
-        PaintProbe probe;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto editor = openEditor (processor, s, probe);
-        if (! waitForPaint (probe, 10.0))
-        {
-            state.SkipWithError ("the editor never painted");
-            break;
-        }
-        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3);
-        editor.reset();
-        pump();
+        opening.seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3;
+        opening.addedMegabytes = (quelvo::bench::residentBytes() - residentBefore) / 1.0e6;
     }
+    editor.reset();
+    pump();
+    return opening;
 }
 
-/** The first editor a process opens, when nothing of the window has been made yet: the time
-    from its construction to its first paint, and the resident memory it adds by then. Registered
-    ahead of the other editor benchmarks, so it runs first when they run together. */
-void editorFirstOpen (benchmark::State& state)
+/** The first editor a process opens, when nothing of the window has been made yet, reported on
+    its own with the resident memory it adds (registered ahead of the other editor benchmarks,
+    so it runs first when they run together); or the editors opened after one has been, each
+    timed from construction to first paint. As in a host, the processor has loaded its responses
+    before a window opens, so their memory is not taken for the window's. */
+void editorOpen (benchmark::State& state, Setting s, bool firstOfProcess)
 {
     if (! displayAvailable())
     {
@@ -151,33 +137,27 @@ void editorFirstOpen (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     QuelvoAudioProcessor processor;
     processor.prepareToPlay (44100.0, 256);
-
-    // As in a host, the processor has loaded its responses before the window opens, so their
-    // memory is not taken for the window's.
     if (! quelvo::bench::settle (processor, 256))
     {
         state.SkipWithError ("the engines did not settle");
         return;
     }
 
-    double added = 0.0;
+    if (! firstOfProcess)
+        openOnce (processor, s);
+
     for (auto _ : state)
     {
-        PaintProbe probe;
-        const auto residentBefore = residentMegabytes();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto editor = openEditor (processor, { 1.0, false }, probe);
-        if (! waitForPaint (probe, 10.0))
+        const auto opening = openOnce (processor, s);
+        if (opening.seconds < 0.0)
         {
             state.SkipWithError ("the editor never painted");
             break;
         }
-        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3);
-        added = residentMegabytes() - residentBefore;
-        editor.reset();
-        pump();
+        state.SetIterationTime (opening.seconds);
+        if (firstOfProcess)
+            state.counters["added_resident_MB"] = opening.addedMegabytes;
     }
-    state.counters["added_resident_MB"] = added;
 }
 
 /** Keeps the processor busy in real time, as a host's audio thread does at 44.1 kHz. */
@@ -268,10 +248,10 @@ std::string nameOf (const Setting& s)
 
 const bool registered = []
 {
-    benchmark::RegisterBenchmark ("EditorFirstOpen/Scale1/Software", editorFirstOpen)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
+    benchmark::RegisterBenchmark ("EditorFirstOpen/Scale1/Software", editorOpen, Setting { 1.0, false }, true)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
     for (auto& s : settings)
     {
-        benchmark::RegisterBenchmark (("EditorOpen/" + nameOf (s)).c_str(), editorOpen, s)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+        benchmark::RegisterBenchmark (("EditorOpen/" + nameOf (s)).c_str(), editorOpen, s, false)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
         benchmark::RegisterBenchmark (("EditorIdle/" + nameOf (s)).c_str(), messageThreadLoad, s, false)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
         benchmark::RegisterBenchmark (("EditorPlaying/" + nameOf (s)).c_str(), messageThreadLoad, s, true)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
     }

@@ -11,32 +11,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
-
-double residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (double) resident * (double) sysconf (_SC_PAGESIZE);
-}
 
 double heapBytes()
 {
@@ -101,10 +87,10 @@ void instances (benchmark::State& state)
     {
         for (size_t i = 0; i < processors.size(); ++i)
         {
-            const auto residentBefore = residentBytes();
+            const auto residentBefore = quelvo::bench::residentBytes();
             const auto heapBefore = heapBytes();
             timings[i] = startOne (processors[i]);
-            resident[i] = residentBytes() - residentBefore;
+            resident[i] = quelvo::bench::residentBytes() - residentBefore;
             heap[i] = heapBytes() - heapBefore;
         }
     }
