@@ -78,6 +78,8 @@ void VibratoUnit::prepare (double newSampleRate)
 
     rateLfo.prepare (sampleRate);
     modulation.prepare (sampleRate, LinearSmoother::samplesFor (0.01, sampleRate));
+    blend = LinearSmoother (modulation.target > 0.0f ? 1.0f : 0.0f);
+    blend.prepare (sampleRate, LinearSmoother::samplesFor (0.01, sampleRate));
 }
 
 float VibratoUnit::stepOscillator() noexcept
@@ -152,10 +154,29 @@ void VibratoUnit::process (float* left, float* right, int numSamples) noexcept
         lastOscillator = stepOscillator();
         lastDelay = std::min (lastOscillator * depthScale.getNextValue() * (float) delaySpan + 3.0f, maxDelay);
 
-        if (m > 0.0f)
+        // Between passing the input and reading the line the output crossfades (smoothstep over
+        // 10 ms), since the read lags the input by 3 samples or more, and by far more while the
+        // depth glides back: switching outright would put a step in the signal.
+        blend.setTarget (m > 0.0f ? 1.0f : 0.0f);
+        const auto b = blend.getNextValue();
+
+        if (b > 0.0f)
         {
-            left[i] = readAndWrite (lineL, left[i], lastDelay);
-            right[i] = readAndWrite (lineR, right[i], lastDelay);
+            const auto xL = left[i], xR = right[i];
+            const auto yL = readAndWrite (lineL, xL, lastDelay);
+            const auto yR = readAndWrite (lineR, xR, lastDelay);
+
+            if (b >= 1.0f)
+            {
+                left[i] = yL;
+                right[i] = yR;
+            }
+            else
+            {
+                const auto w = b * b * (3.0f - 2.0f * b);
+                left[i] = xL + w * (yL - xL);
+                right[i] = xR + w * (yR - xR);
+            }
         }
         else
         {

@@ -34,7 +34,8 @@ private:
 };
 
 /** A short delay (3 samples plus up to 2 ms times the depth) whose time follows a slow sine whose
-    rate wanders between 0.2 and 1.2 Hz: a slight pitch drift. At depth 0 it passes the input. */
+    rate wanders between 0.2 and 1.2 Hz: a slight pitch drift. At depth 0 it passes the input;
+    between the two it crossfades over 10 ms. */
 class VibratoUnit
 {
 public:
@@ -86,6 +87,7 @@ private:
     float lastOscillator = 0.0f, lastDelay = 0.0f;
     WavetableLfo rateLfo;
     LinearSmoother modulation = LinearSmoother::gliding (0.01f, 1.0f);
+    LinearSmoother blend { 1.0f }; // 0 passes the input, 1 reads the line
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VibratoUnit)
 };

@@ -140,7 +140,8 @@ TEST (VibratoUnit, PassesTheInputAtZeroModulation)
     vibrato.prepare (44100.0);
     vibrato.setModulation (0.0f);
 
-    std::vector<float> warmL (441, 0.25f), warmR (441, -0.25f);
+    // The modulation glides to 0 over 10 ms, then the output crossfades to the input over 10 ms.
+    std::vector<float> warmL (882, 0.25f), warmR (882, -0.25f);
     vibrato.process (warmL.data(), warmR.data(), (int) warmL.size());
 
     juce::Random random (1);
@@ -157,16 +158,70 @@ TEST (VibratoUnit, PassesTheInputAtZeroModulation)
     EXPECT_EQ (outR, right);
     EXPECT_GE (vibrato.getLastDelay(), 3.0f) << "the delay still moves while passing";
 
-    // Just above zero the line is read again, 3 samples back or more, between the stored samples.
+    // Just above zero the line is read again, 3 samples back or more, between the stored samples,
+    // once the 10 ms crossfade from the input has ended.
     vibrato.setModulation (1.0e-3f);
+    std::vector<float> history = left;
+
+    for (int i = 0; i < 441; ++i)
+    {
+        float l = random.nextFloat() - 0.5f, r = 0.0f;
+        history.push_back (l);
+        vibrato.process (&l, &r, 1);
+    }
+
     float l = 0.0f, r = 0.0f;
     vibrato.process (&l, &r, 1);
 
     const auto delay = (double) vibrato.getLastDelay();
     EXPECT_GE (delay, 3.0);
-    const auto t = (double) left.size() - 1.0 - (double) (float) delay;
+    const auto t = (double) history.size() - 1.0 - (double) (float) delay;
     const auto k = (size_t) std::floor (t);
-    EXPECT_NEAR (l, VibratoUnit::hermite (left[k], left[k + 1], left[k + 2], left[k + 3], t - (double) k), 1.0e-4);
+    EXPECT_NEAR (l, VibratoUnit::hermite (history[k], history[k + 1], history[k + 2], history[k + 3], t - (double) k), 1.0e-4);
+}
+
+TEST (VibratoUnit, MovingBetweenPassingAndTheLineNeverStepsTheSignal)
+{
+    // A 1 kHz sine changes by at most 2 sin (pi 1000 / 44100) of its amplitude from one sample to
+    // the next. Switching outright between the input and a read 3 or more samples back would
+    // step it by 2 sin (3 pi 1000 / 44100), three times as much.
+    constexpr double sampleRate = 44100.0;
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const auto ownStep = 2.0 * std::sin (pi * 1000.0 / sampleRate);
+
+    struct Case
+    {
+        float from, to;
+    };
+
+    for (const auto& c : { Case { 0.0f, 7.5f }, Case { 7.5f, 0.0f }, Case { 0.0f, 1.0e-3f }, Case { 15.0f, 0.0f }, Case { 1.0e-3f, 0.0f } })
+    {
+        SCOPED_TRACE (std::to_string (c.from) + " to " + std::to_string (c.to));
+        VibratoUnit vibrato;
+        vibrato.setRandomSeed (3);
+        vibrato.prepare (sampleRate);
+        vibrato.setModulation (c.from);
+
+        double largest = 0.0;
+        float previous = 0.0f;
+
+        for (int n = 0; n < (int) sampleRate; ++n)
+        {
+            if (n == (int) (0.5 * sampleRate))
+                vibrato.setModulation (c.to);
+
+            auto l = (float) std::sin (2.0 * pi * 1000.0 * n / sampleRate), r = l;
+            vibrato.process (&l, &r, 1);
+
+            if (n > (int) (0.25 * sampleRate))
+                largest = std::max (largest, (double) std::abs (l - previous));
+
+            previous = l;
+        }
+
+        // The delay's own movement bends the sine a little; a step would be far more.
+        EXPECT_LT (largest, ownStep * 1.05);
+    }
 }
 
 TEST (VibratoUnit, PrepareRestartsTheOscillatorAt2Hz)
