@@ -27,6 +27,8 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
     dryBuffer.copyFrom (0, 0, buffer, 0, 0, n);
     dryBuffer.copyFrom (1, 0, buffer, 1, 0, n);
 
+    fadeChainInput (left, right, n);
+
     driveStage.process (left, right, n, drive->ramp);
     inputMeter.update (n, left, right);
     display.inputLevel.store (inputMeter.getLevel(), std::memory_order_relaxed);
@@ -160,6 +162,29 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
         fades.dryOut.process (dryBuffer, n);
         addStereo (buffer, dryBuffer, n);
     }
+}
+
+void QuelvoAudioProcessor::fadeChainInput (float* left, float* right, int numSamples) noexcept
+{
+    // Fully bypassed, the chain stands still, and what it last heard would meet what it hears
+    // next as a step, which the paths ring on for seconds. So its input fades out with the
+    // crossfade into bypass and in with the one out of it: it stops on silence and starts
+    // from silence.
+    auto gain = chainInputGain;
+
+    if (! bypassed && gain >= 1.0f)
+        return;
+
+    const auto step = bypassFades.processedIn.step;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gain = bypassed ? juce::jmax (0.0f, gain - step) : juce::jmin (1.0f, gain + step);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+
+    chainInputGain = gain;
 }
 
 void QuelvoAudioProcessor::publishEngineStates() noexcept

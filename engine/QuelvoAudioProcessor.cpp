@@ -210,6 +210,7 @@ void QuelvoAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     resizeBuffers (blockSize);
     resetParameterRamps();
     bypassFades.prepare (rate, 20.0);
+    chainInputGain = bypassed ? 0.0f : 1.0f;
 
     for (auto* fade : { &setFadeIn, &setFadeOut })
         fade->step = 1.0f / (float) (0.1 * rate);

@@ -341,6 +341,7 @@ private:
     juce::OggVorbisAudioFormat oggFormat;
 
     bool clickPlaying = false;
+    float chainInputGain = 1.0f; // follows the bypass crossfade (audio thread)
     wexel::Playback clickPlayer;
 
     std::atomic<int> tailBlockSize { 0 };
@@ -361,6 +362,7 @@ private:
     void publishEngineStates() noexcept;
 
     void mixInTripleClick (float* left, float* right, int numSamples) noexcept;
+    void fadeChainInput (float* left, float* right, int numSamples) noexcept;
     void processHowlVoice (float* left, float* right, int numSamples) noexcept;
     void processChainVoices (float* left, float* right, int numSamples) noexcept;
     void loadEmbeddedSounds();

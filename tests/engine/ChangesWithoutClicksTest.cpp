@@ -239,4 +239,25 @@ TEST (ChangesWithoutClicks, ModulationChangesAddNothingAbove4kHz)
     for (const auto& change : changes)
         expectNoClick (change);
 }
+
+TEST (ChangesWithoutClicks, BypassCrossfadesAddNothingAbove4kHz)
+{
+    const Change changes[] = {
+        { "into bypass", [] (QuelvoAudioProcessor& p, double t)
+          {
+              if (blockAt (t, 3.0))
+                  set (p, "Bypass", 0.0f);
+          } },
+        { "back from full bypass", [] (QuelvoAudioProcessor& p, double t)
+          {
+              if (blockAt (t, 2.5))
+                  set (p, "Bypass", 0.0f);
+              if (blockAt (t, 3.0))
+                  set (p, "Bypass", 1.0f);
+          } },
+    };
+
+    for (const auto& change : changes)
+        expectNoClick (change);
+}
 } // namespace
