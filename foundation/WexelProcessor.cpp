@@ -30,15 +30,22 @@ void WexelProcessor::setBypassed (bool shouldBypass)
     bypassed = shouldBypass;
     fullyBypassed = false;
 
+    // The new direction's ramps start from the gains the old ones have reached, so turning back
+    // halfway through a crossfade never steps the output. After a finished crossfade those are
+    // the far ends, where a restart would put them.
+    auto& fades = bypassFades;
+    const auto from = [] (const GainRamp& reached, const GainRamp& ramp)
+    { return juce::jlimit (ramp.floor, 1.0f, reached.gain); };
+
     if (shouldBypass)
     {
-        bypassFades.processedOut.restart();
-        bypassFades.dryIn.restart();
+        fades.processedOut.gain = from (fades.processedIn, fades.processedOut);
+        fades.dryIn.gain = from (fades.dryOut, fades.dryIn);
     }
     else
     {
-        bypassFades.processedIn.restart();
-        bypassFades.dryOut.restart();
+        fades.processedIn.gain = from (fades.processedOut, fades.processedIn);
+        fades.dryOut.gain = from (fades.dryIn, fades.dryOut);
     }
 }
 

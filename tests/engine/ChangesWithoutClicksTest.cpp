@@ -255,6 +255,13 @@ TEST (ChangesWithoutClicks, BypassCrossfadesAddNothingAbove4kHz)
               if (blockAt (t, 3.0))
                   set (p, "Bypass", 1.0f);
           } },
+        { "back halfway into bypass", [] (QuelvoAudioProcessor& p, double t)
+          {
+              if (blockAt (t, 3.0))
+                  set (p, "Bypass", 0.0f);
+              if (blockAt (t, 3.01))
+                  set (p, "Bypass", 1.0f);
+          } },
     };
 
     for (const auto& change : changes)

@@ -66,7 +66,7 @@ TEST (WexelProcessor, AnswersTheHostQueries)
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 }
 
-TEST (WexelProcessor, BypassRestartsOnlyTheRampsOfTheNewDirection)
+TEST (WexelProcessor, BypassTurnsTheCrossfadeBackFromTheGainsReached)
 {
     QuelvoAudioProcessor processor;
     auto& fades = processor.bypassFades;
@@ -88,12 +88,29 @@ TEST (WexelProcessor, BypassRestartsOnlyTheRampsOfTheNewDirection)
     EXPECT_EQ (fades.processedOut.gain, outGain);
     EXPECT_TRUE (processor.fullyBypassed);
 
+    // Turned back halfway: the processed signal rises again from where it had fallen to, the dry
+    // one falls from where it had risen to; the old direction's ramps keep their gains.
     processor.setBypassed (false);
     EXPECT_FALSE (processor.fullyBypassed);
-    EXPECT_EQ (fades.processedIn.gain, 0.0f);
-    EXPECT_EQ (fades.dryOut.gain, 1.0f);
+    EXPECT_EQ (fades.processedIn.gain, outGain);
+    EXPECT_EQ (fades.dryOut.gain, inGain);
     EXPECT_EQ (fades.processedOut.gain, outGain);
     EXPECT_EQ (fades.dryIn.gain, inGain);
+
+    // After a finished crossfade the new one starts from its far end.
+    fades.processedIn.finish();
+    fades.dryOut.finish();
+    processor.setBypassed (true);
+    EXPECT_EQ (fades.processedOut.gain, 1.0f);
+    EXPECT_EQ (fades.dryIn.gain, 0.0f);
+
+    juce::AudioBuffer<float> longer (2, 1000);
+    longer.clear();
+    fades.processedOut.process (longer, 1000);
+    fades.dryIn.process (longer, 1000);
+    processor.setBypassed (false);
+    EXPECT_EQ (fades.processedIn.gain, 0.0f);
+    EXPECT_EQ (fades.dryOut.gain, 1.0f);
 }
 
 TEST (QuelvoAudioProcessor, PrepareFallsBackToDefaultsAndReloadsOnlyOnChange)
