@@ -27,6 +27,16 @@ void QuelvoAudioProcessor::processEffect (juce::AudioBuffer<float>& buffer, int 
     dryBuffer.copyFrom (0, 0, buffer, 0, 0, n);
     dryBuffer.copyFrom (1, 0, buffer, 1, 0, n);
 
+    // The dry copy keeps the input up to the guard above; the effect itself hears it bounded far
+    // lower. The Chain voices follow the square of their envelope, so a burst near the guard
+    // rang on through the paths at +120 dBFS for seconds. No mix carries +24 dBFS, and below it
+    // this changes nothing.
+    constexpr float maxChainInput = 16.0f;
+
+    for (auto* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+            channel[i] = juce::jlimit (-maxChainInput, maxChainInput, channel[i]);
+
     fadeChainInput (left, right, n);
 
     driveStage.process (left, right, n, drive->ramp);

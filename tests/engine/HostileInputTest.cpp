@@ -231,6 +231,80 @@ TEST (HugeInput, BurstsLeaveTheOutputFiniteInEveryVoiceSetUp)
     }
 }
 
+/** A square burst of +-level (441 Hz) over the first 50 ms of the audio, silence after. */
+juce::AudioBuffer<float> squareBurst (float level, int numSamples)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    audio.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < juce::jmin (numSamples, (int) (0.05 * rate)); ++i)
+            audio.setSample (ch, i, (i / 50) % 2 == 0 ? level : -level);
+
+    return audio;
+}
+
+TEST (HugeInput, ABurstFarAboveFullScaleRingsNoLouderThanOneAtPlus24dBFS)
+{
+    // The Chain voices follow the square of their envelopes, so the effect hears its input bounded
+    // at +24 dBFS (16), far above any mix: a louder burst then leaves the tail of one at that
+    // bound, where one near the +60 dBFS guard rang on at +120 dBFS for seconds. Chain 1 plays
+    // its loop from a random place, so its level differs from one processor to the next; its
+    // rattle lasts as long as its envelope (from at most 32 at the bound) takes to fall, which
+    // is not random: 2.3 s, and some 3.6 s from the guard.
+    const auto burstEnd = (int) (0.05 * rate);
+
+    for (const auto& setUp : { voiceSetUps[1], voiceSetUps[2], voiceSetUps[3] })
+    {
+        SCOPED_TRACE (setUp.name);
+        const auto sameEveryTime = std::string (setUp.name) != "Chain 1";
+        float tailAtBound = 0.0f;
+
+        for (const auto level : { 16.0f, 1000.0f, 1.0e20f })
+        {
+            PreparedProcessor p;
+            auto& processor = p.processor;
+            processor.setNonRealtime (true);
+
+            for (auto* id : setUp.switchesOn)
+                set (processor, id, 1.0f);
+
+            settle (processor);
+            auto audio = squareBurst (level, (int) (5.0 * rate));
+            process (processor, audio);
+
+            const auto tail = audio.getMagnitude (burstEnd, audio.getNumSamples() - burstEnd);
+            const auto late = audio.getMagnitude ((int) (4.0 * rate), (int) rate);
+
+            if (level == 16.0f)
+            {
+                tailAtBound = tail;
+            }
+            else if (sameEveryTime)
+            {
+                EXPECT_LT (tail, tailAtBound * 2.0f) << "burst of " << level;
+            }
+
+            EXPECT_LT (late, 1.0f) << "burst of " << level << ": still above full scale after 4 s";
+        }
+    }
+
+    // The dry signal is the host's own and passes unbounded below the guard.
+    PreparedProcessor p;
+    auto& processor = p.processor;
+    set (processor, "Wet", 0.0f);
+    set (processor, "Dry", 0.5f);
+    settle (processor);
+
+    const auto input = squareBurst (1000.0f, block);
+    auto output = input;
+    process (processor, output);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << ch << ":" << i;
+}
+
 //==============================================================================
 TEST (HostPosition, HostileValuesAreIgnoredBlockByBlock)
 {
