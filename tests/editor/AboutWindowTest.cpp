@@ -210,7 +210,8 @@ TEST_F (AboutPanel, PaintsARoundedPanelOverTheWindow)
 {
     const auto snapshot = [this] (const char* name)
     {
-        quelvo::test::runMessageLoopFor (400); // let the fades finish
+        EXPECT_TRUE (quelvo::test::runMessageLoopUntil ([this] // the fades finish
+                                                        { return ! about.animator.isAnimating() && ! about.bubble.animator.isAnimating(); }));
         juce::Image image (juce::Image::ARGB, 633, 680, true);
         {
             juce::Graphics g (image);

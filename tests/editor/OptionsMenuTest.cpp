@@ -273,8 +273,9 @@ TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWind
                     { ++done; });
 
     // The first re-tint also decodes every picture, which takes a while in a sanitizer build.
-    for (int i = 0; i < 6000 && done == 0; ++i)
-        quelvo::test::runMessageLoopFor (10);
+    quelvo::test::runMessageLoopUntil ([&done]
+                                       { return done != 0; },
+                                       60000);
 
     ASSERT_EQ (done, 1);
     const auto after = processor->getSharedData().getPicture (SharedData::pillowOn);
@@ -289,7 +290,7 @@ TEST_F (OptionsMenuTest, TheReTintReachesThePicturesAndCallsBackOnlyWhileTheWind
                     { ++done; });
     window.reset();
     processor->getSharedData().waitForThreadToExit (5000);
-    quelvo::test::runMessageLoopFor (100);
+    quelvo::test::runMessageLoopUntil (quelvo::test::pendingDelivered);
     EXPECT_EQ (done, 1);
 }
 } // namespace

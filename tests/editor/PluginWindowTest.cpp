@@ -340,7 +340,7 @@ TEST_F (PluginWindowTest, SaveAfterAResizeAndCornerReset)
     EXPECT_EQ (editor->getPendingTimerInterval(), 1500);
     editor->setSize (791, 850);
     EXPECT_EQ (editor->getPendingTimerInterval(), 1500);
-    pumpMessages (1700);
+    editor->runPendingTimer();
     EXPECT_EQ (editor->getPendingTimerInterval(), 0);
     EXPECT_NEAR (savedScale(), 791.0 / 633.0, 1.0e-9);
 
@@ -349,7 +349,7 @@ TEST_F (PluginWindowTest, SaveAfterAResizeAndCornerReset)
     ASSERT_NE (corner, nullptr);
     editor->mouseDown (mouseAt (*corner, { 3, 3 }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (editor->getPendingTimerInterval(), 100);
-    pumpMessages (250);
+    editor->runPendingTimer();
     EXPECT_EQ (editor->getWidth(), 633);
     EXPECT_EQ (editor->getHeight(), 680);
     EXPECT_DOUBLE_EQ (processor->guiScale, 1.0);
@@ -362,14 +362,15 @@ TEST_F (PluginWindowTest, SaveAfterAResizeAndCornerReset)
     editor->mouseDown (mouseAt (*window, { 3, 3 }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (editor->getPendingTimerInterval(), 1500);
 
-    // Closed within 1.5 s: nothing saved.
+    // Closed before its save is due: nothing saved, then or later (the save goes with its timer).
     editor->runPendingTimer();
     const auto before = savedScale();
     editor.reset();
     processor->guiScale = 1.25;
     editor = std::make_unique<QuelvoProcessorEditor> (*processor);
+    EXPECT_EQ (editor->getPendingTimerInterval(), 1500);
     editor.reset();
-    pumpMessages (1700);
+    runMessageLoopUntil (pendingDelivered);
     EXPECT_EQ (savedScale(), before);
     (void) settingsFile;
 }
@@ -379,9 +380,11 @@ TEST_F (PluginWindowTest, RefreshShowsParametersSetElsewhere)
     std::thread host ([this]
                       { param ("Drive").setValueNotifyingHost (0.8f); param ("Chain 1").setValueNotifyingHost (1.0f); });
     host.join();
-    pumpMessages (2 * 55 + 10);
+
+    // The refresh timer, not a call of the test's, brings them to the controls.
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return window->switchOf (layout::chain1).getToggleState(); }));
     EXPECT_NEAR (window->knob (layout::drive).getValue(), 0.8, 1.0e-3);
-    EXPECT_TRUE (window->switchOf (layout::chain1).getToggleState());
 }
 
 TEST_F (PluginWindowTest, ADragIsOneGestureAndAClickIsAnother)
@@ -429,7 +432,8 @@ TEST_F (PluginWindowTest, LockAllUnlockAllAndTheList)
 
     // One knob locked through its own menu: the message rebuilds the list from every widget.
     window->knob (layout::stereo).handleContextMenuResult (1);
-    pumpMessages (20);
+    runMessageLoopUntil ([this]
+                         { return processor->getLockedParameters().size() > 1; });
     EXPECT_EQ (processor->getLockedParameters(), juce::StringArray (juce::String ("Stereo"), juce::String ("Bypass")));
 
     // The marks one second after the build take the stored list; they never unlock.
@@ -604,7 +608,8 @@ TEST_F (PluginWindowTest, ClosingWithMenusAndARetintPendingIsSafe)
     QUELVO_SKIP_WITHOUT_DISPLAY();
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    pumpMessages (50);
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return editor->isShowing(); }));
 
     // A knob's context menu and the options menu open, a re-tint running: then the editor goes.
     auto& knob = window->knob (layout::drive);
@@ -615,15 +620,20 @@ TEST_F (PluginWindowTest, ClosingWithMenusAndARetintPendingIsSafe)
     window->applyBrightnessContrast();
     EXPECT_TRUE (window->loadingOverlay.isVisible());
     editor.reset();
-    pumpMessages (600); // the re-tint's completion arrives for a window that has gone
+
+    // The re-tint's completion arrives for a window that has gone.
+    auto& store = processor->getSharedData();
+    EXPECT_TRUE (runMessageLoopUntil ([&store]
+                                      { return ! store.isThreadRunning(); }));
+    runMessageLoopUntil (pendingDelivered);
 
     // A new editor on the same processor rebuilds with the re-tinted pictures.
     editor = std::make_unique<QuelvoProcessorEditor> (*processor);
     window = editor->getWindow();
     window->applyBrightnessContrast();
-    for (int i = 0; i < 750 && window->loadingOverlay.isVisible(); ++i)
-        pumpMessages (20);
-    EXPECT_FALSE (window->loadingOverlay.isVisible()); // rebuilt and the overlay gone
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! window->loadingOverlay.isVisible(); },
+                                      15000)); // rebuilt and the overlay gone
     EXPECT_EQ (window->knobs.size(), 10);
 }
 

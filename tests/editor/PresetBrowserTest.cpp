@@ -395,9 +395,9 @@ TEST_F (PresetBrowser, DeferredRebuildRunsFromTheMessageLoop)
     preset ("B.qvp");
     browser->buildMenu (true);
 
-    quelvo::test::runMessageLoopFor (ComboboxSubmenu::deferredRebuildMs + 300);
-
-    EXPECT_FALSE (browser->isTimerRunning());
+    EXPECT_TRUE (browser->isTimerRunning());
+    EXPECT_TRUE (quelvo::test::runMessageLoopUntil ([this]
+                                                    { return ! browser->isTimerRunning(); }));
     EXPECT_EQ (browser->presetPaths.size(), 2);
 }
 
@@ -519,7 +519,8 @@ TEST_F (PresetBrowser, AClickShowsTheBuiltMenu)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    quelvo::test::runMessageLoopFor (50);
+    EXPECT_TRUE (quelvo::test::runMessageLoopUntil ([]
+                                                    { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ (broadcasts(), 0);
     window.removeFromDesktop();
 }

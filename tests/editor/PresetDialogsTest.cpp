@@ -5,7 +5,8 @@
 
 namespace
 {
-using quelvo::test::runMessageLoopFor;
+using quelvo::test::pendingDelivered;
+using quelvo::test::runMessageLoopUntil;
 
 /** The alert windows on screen now. */
 std::vector<juce::AlertWindow*> alertWindows()
@@ -36,8 +37,21 @@ void answer (const juce::String& button)
     const auto alerts = alertWindows();
     ASSERT_EQ (alerts.size(), 1u);
     alerts[0]->triggerButtonClick (button);
-    runMessageLoopFor (80);
-    EXPECT_TRUE (alertWindows().empty());
+    EXPECT_TRUE (runMessageLoopUntil ([]
+                                      { return alertWindows().empty(); }));
+}
+
+/** Runs the message loop until an alert window shows, as the asynchronous dialogs make it. */
+void waitForAnAlert()
+{
+    EXPECT_TRUE (runMessageLoopUntil ([]
+                                      { return ! alertWindows().empty(); }));
+}
+
+/** Delivers what the dialogs have posted, for checks that nothing came of it. */
+void deliverPending()
+{
+    runMessageLoopUntil (pendingDelivered);
 }
 
 class PresetDialogsTest : public ::testing::Test
@@ -64,7 +78,7 @@ protected:
             alert->exitModalState (0);
 
         dialogs.reset();
-        runMessageLoopFor (30);
+        deliverPending();
         owner.removeFromDesktop();
         trash.deleteRecursively();
     }
@@ -125,7 +139,7 @@ TEST_F (PresetDialogsTest, AFileTheExtensionLandsOnIsAskedAbout)
     const auto existing = preset ("Warm.qvp", "old");
 
     dialogs->writePresetFile (presets.getChildFile ("Warm"));
-    runMessageLoopFor (30);
+    waitForAnAlert();
 
     auto alerts = alertWindows();
     ASSERT_EQ (alerts.size(), 1u);
@@ -139,7 +153,7 @@ TEST_F (PresetDialogsTest, AFileTheExtensionLandsOnIsAskedAbout)
     EXPECT_EQ (processor->getCurrentPresetFile(), before);
 
     dialogs->writePresetFile (presets.getChildFile ("Warm"));
-    runMessageLoopFor (30);
+    waitForAnAlert();
     answer ("OK");
     EXPECT_TRUE (existing.loadFileAsString().contains ("Quelvo_SETTINGS"));
     EXPECT_EQ (processor->getCurrentPresetFile(), existing.getFullPathName());
@@ -153,7 +167,7 @@ TEST_F (PresetDialogsTest, AFailedSaveIsShownAndChangesNothing)
     const auto notAFolder = preset ("plain.txt");
 
     dialogs->writePresetFile (notAFolder.getChildFile ("Inside"));
-    runMessageLoopFor (30);
+    waitForAnAlert();
 
     const auto alerts = alertWindows();
     ASSERT_EQ (alerts.size(), 1u);
@@ -167,7 +181,7 @@ TEST_F (PresetDialogsTest, AFailedSaveIsShownAndChangesNothing)
     EXPECT_EQ (browser.nameDisplay.getText(), "Current");
 
     dialogs->writePresetFile ({}); // cancelled
-    runMessageLoopFor (30);
+    deliverPending();
     EXPECT_TRUE (alertWindows().empty());
 }
 
@@ -199,14 +213,17 @@ TEST_F (PresetDialogsTest, TheSaveDialogWritesWhatIsTypedIntoIt)
 {
     browser.setCurrentName ("Init", false, false);
     dialogs->savePreset();
-    runMessageLoopFor (50);
 
     ASSERT_NE (dialogs->presetChooser, nullptr);
     juce::FileChooserDialogBox* box = nullptr;
 
-    for (auto* child : owner.getChildren()) // JUCE's own chooser, inside the window
-        if (auto* found = dynamic_cast<juce::FileChooserDialogBox*> (child))
-            box = found;
+    runMessageLoopUntil ([this, &box]
+                         {
+                             for (auto* child : owner.getChildren()) // JUCE's own chooser, inside the window
+                                 if (auto* found = dynamic_cast<juce::FileChooserDialogBox*> (child))
+                                     box = found;
+
+                             return box != nullptr; });
 
     ASSERT_NE (box, nullptr);
     auto* files = dynamic_cast<juce::FileBrowserComponent*> (box->getContentComponent());
@@ -229,7 +246,8 @@ TEST_F (PresetDialogsTest, TheSaveDialogWritesWhatIsTypedIntoIt)
 
     ASSERT_NE (save, nullptr);
     save->triggerClick();
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([this]
+                         { return browser.nameDisplay.getText() == "Typed"; });
 
     EXPECT_TRUE (presets.getChildFile ("Typed.qvp").existsAsFile());
     EXPECT_EQ (browser.nameDisplay.getText(), "Typed");
@@ -242,7 +260,7 @@ TEST_F (PresetDialogsTest, DeleteAsksAboutThePresetNamedAndTrashesIt)
     browser.setCurrentName (a.getFullPathName(), false, false);
 
     dialogs->deletePreset();
-    runMessageLoopFor (30);
+    waitForAnAlert();
     auto alerts = alertWindows();
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0]->getName(), PresetDialogs::deleteTitle);
@@ -269,12 +287,12 @@ TEST_F (PresetDialogsTest, DeleteCancelledOrWithoutAPresetDoesNothing)
     dialogs->deletePreset(); // nothing current
     browser.setCurrentName ("Init", false, false);
     dialogs->deletePreset(); // "Init" is no file, though item 1 is current for stepping
-    runMessageLoopFor (30);
+    deliverPending();
     EXPECT_TRUE (alertWindows().empty());
 
     browser.setCurrentName (a.getFullPathName(), false, false);
     dialogs->deletePreset();
-    runMessageLoopFor (30);
+    waitForAnAlert();
     answer ("Cancel");
     EXPECT_TRUE (a.existsAsFile());
     EXPECT_FALSE (browser.isTimerRunning());
@@ -285,12 +303,15 @@ TEST_F (PresetDialogsTest, AFailedDeleteIsShown)
     const auto a = preset ("A.qvp");
     browser.setCurrentName (a.getFullPathName(), false, false);
     dialogs->deletePreset();
-    runMessageLoopFor (30);
+    waitForAnAlert();
 
     a.deleteFile(); // gone before the answer
     ASSERT_EQ (alertWindows().size(), 1u);
     alertWindows()[0]->triggerButtonClick ("OK");
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([]
+                         {
+                             const auto shown = alertWindows();
+                             return shown.size() == 1 && shown[0]->getName() == PresetDialogs::deleteErrorTitle; });
 
     const auto alerts = alertWindows();
     ASSERT_EQ (alerts.size(), 1u);
@@ -303,7 +324,7 @@ TEST_F (PresetDialogsTest, AnAnswerAfterTheWindowHasGoneDoesNothing)
     const auto a = preset ("A.qvp");
     browser.setCurrentName (a.getFullPathName(), false, false);
     dialogs->deletePreset();
-    runMessageLoopFor (30);
+    waitForAnAlert();
 
     dialogs.reset(); // the window closed while asking
     answer ("OK");

@@ -125,10 +125,10 @@ TEST_F (TopBarWindowTest, TheBadgeShowsTheUnseenNoticeUntilTheButtonIsPressed)
     snapshot (*editor, "editor-unseen-badge");
 
     topButton (layout::notificationsIndex).onClick();
-    pumpMessages (100); // the fade-in
-
     auto& popUp = window->notificationWindow;
-    EXPECT_TRUE (popUp.isVisible());
+    EXPECT_TRUE (runMessageLoopUntil ([&popUp]
+                                      { return popUp.isVisible() && popUp.getAlpha() == 1.0f; })); // the fade-in
+
     EXPECT_EQ (popUp.getBounds(), window->getLocalBounds());
     EXPECT_EQ (popUp.panelX, 556 - 300);
     ASSERT_EQ (popUp.list.getNumRows(), 1);

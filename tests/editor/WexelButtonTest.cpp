@@ -190,7 +190,7 @@ TEST (WexelButton, ActionButtonFlashes)
     EXPECT_TRUE (action.getToggleState()); // still pressed after the release, for 80 ms
     EXPECT_TRUE (action.isTimerRunning());
     EXPECT_EQ (action.getTimerInterval(), 80);
-    pumpMessages (200);
+    action.timerCallback();
     EXPECT_FALSE (action.getToggleState());
     EXPECT_EQ (window.clicks, 1);
     EXPECT_TRUE (near (snapshot (parent, "action-released").getPixelAt (15, 15), offColour));

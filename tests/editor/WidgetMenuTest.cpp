@@ -37,16 +37,11 @@ juce::StringArray describe (const juce::PopupMenu& menu, const juce::String& ind
     return lines;
 }
 
-/** Runs the message loop until the box's stepping window and any pending step are over (the
-    timers may run late on a busy machine). */
+/** Runs the message loop until the box's stepping window and any pending step are over. */
 void settle (wexel::WexelBox& box)
 {
-    for (int i = 0; i < 200; ++i)
-    {
-        pumpMessages (10);
-        if (! box.isTimerRunning (wexel::WexelBox::stepWindowTimer) && ! box.isTimerRunning (wexel::WexelBox::pendingStepTimer))
-            return;
-    }
+    ASSERT_TRUE (quelvo::test::runMessageLoopUntil ([&box]
+                                                    { return ! box.isTimerRunning (wexel::WexelBox::stepWindowTimer) && ! box.isTimerRunning (wexel::WexelBox::pendingStepTimer); }));
 }
 
 juce::StringArray lines (std::initializer_list<const char*> l)
@@ -230,7 +225,7 @@ TEST (WidgetMenus, ChoicesSendTheirMessages)
 
         widget.learnState = 1;
         widget.handleContextMenuResult (c.id);
-        pumpMessages (5);
+        quelvo::test::runMessageLoopUntil (quelvo::test::pendingDelivered); // the message, if one was sent
 
         EXPECT_EQ (recorder.messages, c.message != nullptr ? lines ({ c.message }) : juce::StringArray()) << c.widget << " id " << c.id;
         sender.removeActionListener (&recorder);
@@ -281,7 +276,8 @@ TEST (WidgetMenus, KnobEntryMessage)
     knob.addActionListener (&recorder);
     knob.mouseEnter (mouseAt (knob, { 1, 1 }));
     knob.mouseEnter (mouseAt (knob, { 1, 1 }));
-    pumpMessages (5);
+    quelvo::test::runMessageLoopUntil ([&recorder]
+                                       { return recorder.messages.size() >= 2; });
     EXPECT_EQ (recorder.messages, lines ({ "WexelKnobName", "WexelKnobName" }));
     knob.removeActionListener (&recorder);
 }
@@ -352,8 +348,8 @@ TEST (WexelBox, ZonesAndRefresh)
     p.pitch->setValueNotifyingHost (0.0f);
     box.updateFromParameter();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
-    for (int i = 0; i < 300 && box.isTimerRunning (wexel::WexelBox::userTimer); ++i)
-        pumpMessages (10);
+    EXPECT_TRUE (quelvo::test::runMessageLoopUntil ([&box]
+                                                    { return ! box.isTimerRunning (wexel::WexelBox::userTimer); }));
     box.updateFromParameter();
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
 }

@@ -8,12 +8,10 @@
 #include "editor/widgets/WexelLookAndFeel.h"
 #include "foundation/WexelParameters.h"
 #include "support/BareProcessor.h"
+#include "support/TestHelpers.h"
 
 namespace juce
 {
-// JUCE's Linux message loop step; the tests pump it to deliver timers and posted messages.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-
 inline void PrintTo (const StringArray& lines, std::ostream* os)
 {
     *os << "[" << lines.joinIntoString (" | ") << "]";
@@ -73,19 +71,6 @@ struct MessageRecorder : juce::ActionListener
     void actionListenerCallback (const juce::String& message) override { messages.add (message); }
     juce::StringArray messages;
 };
-
-/** Runs the message loop for about ms milliseconds. */
-inline void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
 
 /** A mouse event on c at pos with the given modifiers. */
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,

@@ -10,7 +10,8 @@ namespace
 {
 namespace layout = WindowLayout;
 using quelvo::test::findMenuItem;
-using quelvo::test::runMessageLoopFor;
+using quelvo::test::pendingDelivered;
+using quelvo::test::runMessageLoopUntil;
 
 class WindowPresetsAndOptions : public ::testing::Test
 {
@@ -36,7 +37,7 @@ protected:
                 alert->exitModalState (0);
 
         editor.reset();
-        runMessageLoopFor (50);
+        runMessageLoopUntil (pendingDelivered);
         processor.reset();
     }
 
@@ -85,31 +86,33 @@ TEST_F (WindowPresetsAndOptions, StepsLoadThePresetsIntoTheProcessor)
 TEST_F (WindowPresetsAndOptions, SaveAndDeleteOpenTheirDialogsInTheWindow)
 {
     press (layout::saveIndex);
-    runMessageLoopFor (50);
-    bool chooserInWindow = false;
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      {
+                                          for (auto* child : window->getChildren())
+                                              if (dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr)
+                                                  return true;
 
-    for (auto* child : window->getChildren())
-        chooserInWindow = chooserInWindow || dynamic_cast<juce::FileChooserDialogBox*> (child) != nullptr;
-
-    EXPECT_TRUE (chooserInWindow);
+                                          return false; }));
     window->presetDialogs.presetChooser.reset();
 
     const auto file = presets.getChildFile ("Doomed.qvp");
     ASSERT_EQ (processor->savePresetFile (file), "");
     window->presetBrowser.setCurrentName (file.getFullPathName(), false, false);
     press (layout::deleteIndex);
-    runMessageLoopFor (50);
 
     juce::AlertWindow* question = nullptr;
+    runMessageLoopUntil ([&question]
+                         {
+                             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                                     question = alert;
 
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            question = alert;
+                             return question != nullptr; });
 
     ASSERT_NE (question, nullptr);
     question->triggerButtonClick ("OK");
-    runMessageLoopFor (100);
-    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (runMessageLoopUntil ([&file]
+                                      { return ! file.exists(); }));
     EXPECT_EQ (window->presetBrowser.currentItemId, -1);
 }
 
@@ -161,7 +164,8 @@ TEST_F (WindowPresetsAndOptions, TheAcceleratedItemAttachesAndDetachesOpenGL)
     chooseOption ({ OptionsMenu::acceleratedItem });
     EXPECT_TRUE (window->isOpenGLAttached());
     EXPECT_TRUE (processor->accelerateGui);
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runMessageLoopUntil ([this] // the context made on the shown window, then let go
+                                      { return window->openGLContext.isAttached(); }));
 
     chooseOption ({ OptionsMenu::acceleratedItem });
     EXPECT_FALSE (window->isOpenGLAttached());
@@ -173,10 +177,10 @@ TEST_F (WindowPresetsAndOptions, BrightnessShowsTheOverlayUntilThePicturesAreReT
     chooseOption ({ OptionsMenu::picturesMenu, OptionsMenu::brightnessMenu, "+20%" });
     EXPECT_TRUE (window->loadingOverlay.isVisible());
 
-    for (int i = 0; i < 6000 && window->loadingOverlay.isVisible(); ++i) // a sanitizer build decodes slowly
-        runMessageLoopFor (10);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! window->loadingOverlay.isVisible(); },
+                                      60000)); // a sanitizer build decodes slowly
 
-    EXPECT_FALSE (window->loadingOverlay.isVisible());
     EXPECT_FLOAT_EQ (processor->brightness, 0.2f);
     const auto tinted = processor->getSharedData().getPicture (SharedData::background);
     const auto original = SharedData::adjustImage (tinted, 0.0f, 0.0f); // the same picture, untouched
@@ -184,8 +188,9 @@ TEST_F (WindowPresetsAndOptions, BrightnessShowsTheOverlayUntilThePicturesAreReT
 
     chooseOption ({ OptionsMenu::picturesMenu, OptionsMenu::resetItem });
 
-    for (int i = 0; i < 6000 && window->loadingOverlay.isVisible(); ++i) // a sanitizer build decodes slowly
-        runMessageLoopFor (10);
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return ! window->loadingOverlay.isVisible(); },
+                                      60000));
 
     const auto reset = processor->getSharedData().getPicture (SharedData::background);
     const auto x = reset.getWidth() / 2, y = reset.getHeight() / 2;
@@ -206,7 +211,8 @@ TEST_F (WindowPresetsAndOptions, TheAboutItemOpensThePanelOverTheWindow)
 
     juce::Image image (juce::Image::ARGB, 633, 680, true);
     {
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runMessageLoopUntil ([this] // the fade-in
+                                          { return ! window->aboutWindow.animator.isAnimating(); }));
         juce::Graphics g (image);
         window->paintEntireComponent (g, false);
     }

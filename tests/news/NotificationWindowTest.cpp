@@ -205,8 +205,8 @@ TEST (NotificationWindowTest, OnlyARowWithAWebPageOpensItAndNothingClosesThePopU
     runs the animation. */
 static void waitForTheFadeIn (juce::Component& window)
 {
-    for (int i = 0; i < 500 && window.getAlpha() < 1.0f; ++i)
-        quelvo::test::runMessageLoopFor (10);
+    EXPECT_TRUE (quelvo::test::runMessageLoopUntil ([&window]
+                                                    { return window.getAlpha() >= 1.0f; }));
 }
 
 TEST (NotificationWindowTest, AClickOnTheBackdropFadesItOut)

@@ -37,12 +37,23 @@ void wipeMakerFolder()
     scratchDocuments().getChildFile ("Nemrith").deleteRecursively();
 }
 
-void runMessageLoopFor (int milliseconds)
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int limitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, limitMs);
 
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        if (predicate())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
 }
 } // namespace quelvo::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace quelvo::test
 {
 /** The documents folder the plug-in sees during the tests, in the program's scratch home
@@ -19,9 +21,15 @@ void wipeMakerFolder();
     test reads the screen where it shows the editors, in the top 680 rows. */
 inline constexpr int belowHostWindows = 720;
 
-/** Runs the message loop for a while: timers, asynchronous calls and modal callbacks are
-    delivered. */
-void runMessageLoopFor (int milliseconds);
+/** Runs the message loop until the predicate holds: the messages already queued (posted calls,
+    timers due, modal callbacks) are delivered before each look, so a predicate that always
+    holds only delivers what is pending. Gives up after limitMs and returns what the predicate
+    said last; a test asserts on that, and never waits a fixed time for something to happen. */
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int limitMs = 10000);
+
+/** The predicate that holds at once: runMessageLoopUntil (pendingDelivered) delivers what is
+    queued now, for a check that nothing came of it. */
+inline bool pendingDelivered() { return true; }
 } // namespace quelvo::test
 
 #define QUELVO_SKIP_WITHOUT_DISPLAY()                        \
