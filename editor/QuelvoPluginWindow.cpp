@@ -286,7 +286,7 @@ void QuelvoPluginWindow::createTopBar()
 void QuelvoPluginWindow::placeCaption (WexelLabel& label, const layout::CaptionRow& row)
 {
     const auto c = row.control;
-    const auto b = layout::controls[c].isKnob ? knob (c).getBounds() : switchOf (c).getBounds();
+    const auto b = layout::controls[c].isKnob() ? knob (c).getBounds() : switchOf (c).getBounds();
 
     int x = b.getX();
     switch (row.xFrom)
@@ -308,6 +308,86 @@ void QuelvoPluginWindow::placeCaption (WexelLabel& label, const layout::CaptionR
     label.setBounds (x + row.dx, (row.fromBottom ? b.getBottom() : b.getY()) + row.dy, row.widthFromControl ? b.getWidth() + row.w : row.w, row.h);
 }
 
+void QuelvoPluginWindow::addControl (const layout::ControlRow& row, std::array<juce::Point<int>, layout::numControls>& positions)
+{
+    const auto anchor = [&positions] (int anchorIndex)
+    {
+        if (anchorIndex == layout::tripCaption)
+        {
+            const auto& caption = layout::sectionCaptions[layout::tripSectionIndex].bounds;
+            return juce::Point<int> (caption.x, caption.y);
+        }
+
+        return anchorIndex >= 0 ? positions[(size_t) anchorIndex] : juce::Point<int>();
+    };
+
+    const juce::Point<int> at (anchor (row.anchorX).x + row.dx, anchor (row.anchorY).y + row.dy);
+    positions[(size_t) row.control] = at;
+    auto& pictures = processor->getSharedData();
+
+    if (row.kind == layout::Kind::toggle)
+    {
+        auto& s = switchOf (row.control);
+        switches.add (&s);
+        addAndMakeVisible (s);
+        s.setup (parameterNamed (row.parameterName), pictures.getPicture (row.offPicture), pictures.getPicture (row.onPicture), at.x, at.y);
+
+        if (row.tooltip != nullptr)
+            s.setTooltip (row.tooltip);
+
+        return;
+    }
+
+    auto& k = knob (row.control);
+
+    if (row.kind == layout::Kind::display)
+    {
+        // The refresh drives it; it takes no mouse and shows no value.
+        k.popupMode = 3;
+        k.valueLabel.setVisible (false);
+        k.popupParent = nullptr;
+        k.setEnabled (false);
+    }
+    else
+    {
+        knobs.add (&k);
+    }
+
+    addAndMakeVisible (k);
+    k.setup (parameterNamed (row.parameterName), pictures.getPicture (row.strip), row.frames, at.x, at.y);
+    k.bubbleOffsetY = row.bubbleOffsetY;
+
+    if (row.kind == layout::Kind::display)
+        k.updateLockIcon();
+
+    if (row.interval > 0.0)
+        k.setInterval (0.0, 1.0, row.interval);
+
+    if (row.dragSensitivity > 0)
+        k.setMouseDragSensitivity (row.dragSensitivity);
+}
+
+void QuelvoPluginWindow::finishKnob (wexel::WexelKnob& k)
+{
+    k.popupMode = 2;
+    k.valueLabel.setVisible (false);
+    k.popupParent = this;
+    k.popupDistance = 10;
+    k.popupArrowLength = -1;
+    k.addListener (this);
+    k.addActionListener (this);
+    k.popupPlacement = 2;
+    k.bubbleAlpha = 0.95f;
+    k.bubbleOffsetX = 0.0f;
+    k.updateLockIcon();
+}
+
+void QuelvoPluginWindow::finishSwitch (wexel::WexelButton& s)
+{
+    s.setListeners (this, this);
+    s.setImageScale (2);
+}
+
 void QuelvoPluginWindow::createControls()
 {
     auto& pictures = processor->getSharedData();
@@ -324,100 +404,27 @@ void QuelvoPluginWindow::createControls()
     shownPictureIndex = processor->display.getPictureIndex();
     picture.setImage (pictures.getInstrumentPicture (shownPictureIndex));
 
+    addAndMakeVisible (loadingProgress); // overlaps no control
+    loadingProgress.setBounds (toRect (layout::loadingBar));
+
     std::array<juce::Point<int>, layout::numControls> positions {};
-    const auto positionOf = [&positions] (const layout::ControlRow& row)
-    {
-        const int x = (row.anchorX >= 0 ? positions[(size_t) row.anchorX].x : 0) + row.dx;
-        const int y = (row.anchorY >= 0 ? positions[(size_t) row.anchorY].y : 0) + row.dy;
-        return juce::Point<int> (x, y);
-    };
 
-    const auto setUpSwitch = [&] (const layout::ControlRow& row, juce::Point<int> at)
-    {
-        auto& s = switchOf (row.control);
-        switches.add (&s);
-        addAndMakeVisible (s);
-        s.setup (parameterNamed (row.parameterName), pictures.getPicture (row.offPicture), pictures.getPicture (row.onPicture), at.x, at.y);
-    };
-
+    // A control above a section caption's plate is built with that caption, below.
     for (auto& row : layout::controls)
-    {
-        if (row.control == layout::tripEnable)
-            break; // placed after the "TRIP" caption below
-
-        const auto at = positionOf (row);
-        positions[(size_t) row.control] = at;
-
-        if (row.isKnob)
-        {
-            auto& k = knob (row.control);
-            if (row.control == layout::driveLevel)
-            {
-                // A display of the drive level that the refresh drives; it takes no mouse.
-                k.popupMode = 3;
-                k.valueLabel.setVisible (false);
-                k.popupParent = nullptr;
-                k.setEnabled (false);
-            }
-            else
-            {
-                knobs.add (&k);
-            }
-
-            addAndMakeVisible (k);
-            k.setup (parameterNamed (row.parameterName), pictures.getPicture (row.strip), row.frames, at.x, at.y);
-            if (row.control == layout::driveLevel)
-                k.updateLockIcon();
-        }
-        else
-        {
-            setUpSwitch (row, at);
-        }
-
-        if (row.control == layout::softClip)
-            switchOf (layout::softClip).setTooltip ("SOFT CLIP");
-
-        if (row.control == layout::pitch)
-        {
-            // Three positions, 0, 0.501 and 1 (the slider keeps 1.002 at 1), over 80 pixels.
-            knob (layout::pitch).setInterval (0.0, 1.0, 0.501);
-            knob (layout::pitch).setMouseDragSensitivity (80);
-        }
-
-        if (row.control == layout::howl)
-        {
-            addAndMakeVisible (loadingProgress);
-            loadingProgress.setBounds (toRect (layout::loadingBar));
-        }
-    }
+        if (row.aboveSection == layout::none)
+            addControl (row, positions);
 
     lastTripSync = switchOf (layout::tripSync).getToggleState();
     knob (layout::tripSpeed).setInterval (0.0, 1.0, lastTripSync ? 0.05 : 1.0 / processor->tripSpeed->getNumSteps());
 
+    // Bound once all of them are in, so that their padlocks lie above every control; "Bypass"
+    // is bound with the switches again.
     for (auto* k : knobs)
-    {
-        k->popupMode = 2;
-        k->valueLabel.setVisible (false);
-        k->popupParent = this;
-        k->popupDistance = 10;
-        k->popupArrowLength = -1;
-        k->addListener (this);
-        k->addActionListener (this);
-        k->popupPlacement = 2;
-        k->bubbleAlpha = 0.95f;
-        k->bubbleOffsetX = 0.0f;
-        for (auto& row : layout::controls)
-            if (&knob (row.control) == k)
-                k->bubbleOffsetY = row.bubbleOffsetY;
-        k->updateLockIcon();
-    }
+        finishKnob (*k);
     knob (layout::pitch).suppressBubble = true;
 
     for (auto* s : switches)
-    {
-        s->setListeners (this, this);
-        s->setImageScale (2);
-    }
+        finishSwitch (*s);
 
     // Captions.
     knobCaptions.clear();
@@ -438,14 +445,17 @@ void QuelvoPluginWindow::createControls()
         addAndMakeVisible (plate);
         plate.setBounds (label->getX(), label->getY(), label->getWidth() + spec.plateExtraWidth, label->getHeight() + 1);
 
-        if ((int) i == layout::tripSectionIndex)
+        for (auto& row : layout::controls)
         {
-            auto& row = layout::controls[layout::tripEnable];
-            const juce::Point<int> at (label->getX() + row.dx, label->getY() + row.dy);
-            setUpSwitch (row, at);
-            auto& s = switchOf (layout::tripEnable);
-            s.setListeners (this, this);
-            s.setImageScale (2);
+            if (row.aboveSection != (int) i)
+                continue;
+
+            addControl (row, positions);
+
+            if (row.kind == layout::Kind::toggle)
+                finishSwitch (switchOf (row.control));
+            else if (row.kind == layout::Kind::knob)
+                finishKnob (knob (row.control));
         }
     }
 

@@ -160,6 +160,12 @@ public:
 private:
     juce::RangedAudioParameter* parameterNamed (const char* name) const;
     void placeCaption (WexelLabel& label, const WindowLayout::CaptionRow& row);
+
+    /** Builds one control of the layout at its place, which goes into positions for the
+        controls anchored to it; finishKnob and finishSwitch then bind it to the window. */
+    void addControl (const WindowLayout::ControlRow& row, std::array<juce::Point<int>, WindowLayout::numControls>& positions);
+    void finishKnob (wexel::WexelKnob& k);
+    void finishSwitch (wexel::WexelButton& s);
     void setLockAll (bool shouldLock);
 
     // The parameter of the knob being dragged: its gesture is open from drag start to end.

@@ -91,45 +91,66 @@ enum Control
 
 inline constexpr int none = -1;
 inline constexpr int tripCaption = -2; // the "TRIP" section caption
+inline constexpr int tripSectionIndex = 1;
 
-/** One control: a knob when it has a strip, else a switch with its off and on pictures. Its
-    position is (anchorX's x + dx, anchorY's y + dy), an anchor of none meaning 0. */
+/** What a control is: a knob bound to its parameter, a knob that only shows what the refresh
+    gives it (no parameter, no mouse), or a switch with its off and on pictures. */
+enum class Kind
+{
+    knob,
+    display,
+    toggle
+};
+
+/** One control. Its position is (anchorX's x + dx, anchorY's y + dy), an anchor of none meaning
+    0. The last columns hold what only some controls have; a control placed above a section
+    caption's plate is built when that caption is. */
 struct ControlRow
 {
     Control control;
-    const char* parameterName; // nullptr for the drive-level display
-    bool isKnob;
+    const char* parameterName; // nullptr for a display
+    Kind kind;
     SharedData::Picture strip, offPicture, onPicture;
     int frames;
     int anchorX, dx, anchorY, dy;
-    float bubbleOffsetY; // knobs only
+    float bubbleOffsetY = 0.0f; // knobs only
+    const char* tooltip = nullptr;
+    double interval = 0.0; // 0: the parameter's own steps
+    int dragSensitivity = 0; // pixels for the whole range; 0: the knob's own
+    int aboveSection = none; // index into sectionCaptions
+
+    bool isKnob() const noexcept { return kind != Kind::toggle; }
 };
 
 using P = SharedData::Picture;
+inline constexpr Kind knob = Kind::knob, display = Kind::display, toggle = Kind::toggle;
+inline constexpr auto bigKnob = P::bigKnobStrip, noPicture = P::background;
+inline constexpr auto knobFrames = SharedData::knobFrames;
 
+// "Pitch" has three positions, 0, 0.501 and 1 (the slider keeps 1.002 at 1), over 80 pixels.
 inline constexpr ControlRow controls[numControls] = {
-    { drive, "Drive", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, none, 20, none, 569, -125.0f },
-    { driveLevel, nullptr, true, P::driveIndicatorStrip, P::background, P::background, SharedData::driveIndicatorFrames, drive, 35, drive, -34, 0.0f },
-    { mono, "Mono", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, drive, 102, drive, 0, -125.0f },
-    { stereo, "Stereo", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, mono, 102, drive, 0, -125.0f },
-    { resonate, "Resonate", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, stereo, 102, drive, 0, -125.0f },
-    { monoEnable, "Mono Enable", false, P::background, P::monoEnableOff, P::monoEnableOn, 0, mono, 26, mono, -42, 0.0f },
-    { stereoEnable, "Stereo Enable", false, P::background, P::stereoEnableOff, P::stereoEnableOn, 0, stereo, 26, stereo, -42, 0.0f },
-    { resonateEnable, "Resonate Enable", false, P::background, P::resonateEnableOff, P::resonateEnableOn, 0, resonate, 26, resonate, -42, 0.0f },
-    { dry, "Dry", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, resonate, 114, drive, 0, -125.0f },
-    { wet, "Wet", true, P::bigKnobStrip, P::background, P::background, SharedData::knobFrames, dry, 95, drive, 0, -125.0f },
-    { softClip, "Soft Clip", false, P::background, P::softClipOff, P::softClipOn, 0, wet, 26, wet, -42, 0.0f },
-    { chain1, "Chain 1", false, P::background, P::chain1Off, P::chain1On, 0, none, 110, none, 55, 0.0f },
-    { chain2, "Chain 2", false, P::background, P::chain2Off, P::chain2On, 0, chain1, 90, chain1, 0, 0.0f },
-    { pillow, "Pillow", false, P::background, P::pillowOff, P::pillowOn, 0, chain2, 90, chain1, 0, 0.0f },
-    { dynamic, "Dynamic", false, P::background, P::dynamicOff, P::smallSwitchOn, 0, none, 464, none, 106, 0.0f },
-    { pitch, "Pitch", true, P::pitchStrip, P::background, P::background, SharedData::pitchFrames, none, 546, dynamic, 0, -125.0f },
-    { modulation, "Modulation", true, P::smallKnobStrip, P::background, P::background, SharedData::knobFrames, none, 456, none, 156, -90.0f },
-    { howl, "Howl", false, P::background, P::howlOff, P::smallSwitchOn, 0, none, 554, modulation, 20, 0.0f },
-    { tripSpeed, "Trip Speed", true, P::middleKnobStrip, P::background, P::background, SharedData::knobFrames, none, 440, none, 309, -120.0f },
-    { tripSpread, "Trip Spread", true, P::middleKnobStrip, P::background, P::background, SharedData::knobFrames, tripSpeed, 96, tripSpeed, 0, -120.0f },
-    { tripSync, "Trip Sync", false, P::background, P::tripSyncOff, P::tripSyncOn, 0, none, 440, tripSpeed, -15, 0.0f },
-    { tripEnable, "Trip Enable", false, P::background, P::tripEnableOff, P::tripEnableOn, 0, tripCaption, 50, tripCaption, 2, 0.0f },
+    { drive, "Drive", knob, bigKnob, noPicture, noPicture, knobFrames, none, 20, none, 569, -125.0f },
+    { driveLevel, nullptr, display, P::driveIndicatorStrip, noPicture, noPicture, SharedData::driveIndicatorFrames, drive, 35, drive, -34 },
+    { mono, "Mono", knob, bigKnob, noPicture, noPicture, knobFrames, drive, 102, drive, 0, -125.0f },
+    { stereo, "Stereo", knob, bigKnob, noPicture, noPicture, knobFrames, mono, 102, drive, 0, -125.0f },
+    { resonate, "Resonate", knob, bigKnob, noPicture, noPicture, knobFrames, stereo, 102, drive, 0, -125.0f },
+    { monoEnable, "Mono Enable", toggle, noPicture, P::monoEnableOff, P::monoEnableOn, 0, mono, 26, mono, -42 },
+    { stereoEnable, "Stereo Enable", toggle, noPicture, P::stereoEnableOff, P::stereoEnableOn, 0, stereo, 26, stereo, -42 },
+    { resonateEnable, "Resonate Enable", toggle, noPicture, P::resonateEnableOff, P::resonateEnableOn, 0, resonate, 26, resonate, -42 },
+    { dry, "Dry", knob, bigKnob, noPicture, noPicture, knobFrames, resonate, 114, drive, 0, -125.0f },
+    { wet, "Wet", knob, bigKnob, noPicture, noPicture, knobFrames, dry, 95, drive, 0, -125.0f },
+    { softClip, "Soft Clip", toggle, noPicture, P::softClipOff, P::softClipOn, 0, wet, 26, wet, -42, 0.0f, "SOFT CLIP" },
+    { chain1, "Chain 1", toggle, noPicture, P::chain1Off, P::chain1On, 0, none, 110, none, 55 },
+    { chain2, "Chain 2", toggle, noPicture, P::chain2Off, P::chain2On, 0, chain1, 90, chain1, 0 },
+    { pillow, "Pillow", toggle, noPicture, P::pillowOff, P::pillowOn, 0, chain2, 90, chain1, 0 },
+    { dynamic, "Dynamic", toggle, noPicture, P::dynamicOff, P::smallSwitchOn, 0, none, 464, none, 106 },
+    { pitch, "Pitch", knob, P::pitchStrip, noPicture, noPicture, SharedData::pitchFrames, none, 546, dynamic, 0, -125.0f, nullptr, 0.501, 80 },
+    { modulation, "Modulation", knob, P::smallKnobStrip, noPicture, noPicture, knobFrames, none, 456, none, 156, -90.0f },
+    { howl, "Howl", toggle, noPicture, P::howlOff, P::smallSwitchOn, 0, none, 554, modulation, 20 },
+    { tripSpeed, "Trip Speed", knob, P::middleKnobStrip, noPicture, noPicture, knobFrames, none, 440, none, 309, -120.0f },
+    { tripSpread, "Trip Spread", knob, P::middleKnobStrip, noPicture, noPicture, knobFrames, tripSpeed, 96, tripSpeed, 0, -120.0f },
+    { tripSync, "Trip Sync", toggle, noPicture, P::tripSyncOff, P::tripSyncOn, 0, none, 440, tripSpeed, -15 },
+    { tripEnable, "Trip Enable", toggle, noPicture, P::tripEnableOff, P::tripEnableOn, 0, tripCaption, 50, tripCaption, 2, 0.0f, nullptr, 0.0, 0, tripSectionIndex },
 };
 
 //==============================================================================
@@ -171,7 +192,6 @@ inline constexpr SectionCaption sectionCaptions[] = {
     { "MIXER", { 184, 496, 70, 24 }, 0 },
     { "MASTER", { 492, 496, 70, 24 }, 0 },
 };
-inline constexpr int tripSectionIndex = 1;
 
 /** The three state groups, each a control caption followed by its state captions. */
 inline constexpr CaptionRow controlCaptions[] = {
