@@ -1,5 +1,6 @@
 #include "editor/OptionsMenu.h"
 
+#include "editor/WindowLayout.h"
 #include "engine/QuelvoAudioProcessor.h"
 #include "foundation/DesktopServices.h"
 #include "foundation/SettingsKeys.h"
@@ -144,7 +145,7 @@ void OptionsMenu::setGuiSize (double scale)
     processor.guiScale = scale;
 
     if (auto* editor = window.editor)
-        editor->setSize ((int) (scale * designWidth), (int) (scale * designHeight));
+        editor->setSize ((int) (scale * WindowLayout::width), (int) (scale * WindowLayout::height));
 
     processor.saveGlobalSettings();
 }

@@ -59,7 +59,6 @@ public:
         { "+30%", 0.3f },
     } };
     static constexpr std::array<double, 3> guiSizes { 0.75, 1.0, 1.25 };
-    static constexpr int designWidth = 633, designHeight = 680;
 
     /** Whether GUI size item index is ticked at a scale: [0.5, 0.99), [0.99, 1.01], (1.01, 2.0]. */
     static bool isGuiSizeTicked (int index, double scale);

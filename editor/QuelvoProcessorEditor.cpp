@@ -1,8 +1,14 @@
 #include "editor/QuelvoProcessorEditor.h"
 
 #include "editor/QuelvoPluginWindow.h"
+#include "editor/WindowLayout.h"
 #include "editor/widgets/WexelLookAndFeel.h"
 #include "engine/QuelvoAudioProcessor.h"
+
+namespace
+{
+constexpr int designWidth = WindowLayout::width, designHeight = WindowLayout::height;
+} // namespace
 
 QuelvoProcessorEditor::QuelvoProcessorEditor (QuelvoAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)

@@ -5,7 +5,7 @@
 class QuelvoAudioProcessor;
 class QuelvoPluginWindow;
 
-/** The plug-in's editor: one main window of 633 x 680 design units, shown through a scale
+/** The plug-in's editor: one main window of WindowLayout's design size, shown through a scale
     transform of the GUI scale (0.5 to 2.0, fixed aspect), resizable by the host and by its
     corner. The size is saved 1.5 s after a resize; a double click on the corner returns to the
     design size. Message thread only.
@@ -17,8 +17,6 @@ public:
     explicit QuelvoProcessorEditor (QuelvoAudioProcessor& processorToEdit);
     ~QuelvoProcessorEditor() override;
 
-    static constexpr int designWidth = 633;
-    static constexpr int designHeight = 680;
     static constexpr double minimumScale = 0.5;
     static constexpr double maximumScale = 2.0;
     static constexpr int saveDelayMs = 1500;
