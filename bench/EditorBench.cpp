@@ -13,6 +13,7 @@
 #include "editor/QuelvoPluginWindow.h"
 #include "editor/QuelvoProcessorEditor.h"
 #include "engine/QuelvoAudioProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <X11/Xlib.h> // after JUCE: its macros would clash with JUCE's names
 
@@ -31,20 +32,14 @@ bool displayAvailable()
     {
         XInitThreads();
         XSetErrorHandler (ignoreXErrors);
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        XCloseDisplay (display);
-        return true;
+        return quelvo::test::hasDisplay();
     }();
     return available;
 }
 
 void pump()
 {
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    quelvo::test::runMessageLoopUntil (quelvo::test::pendingDelivered);
 }
 
 double threadCpuSeconds()
