@@ -671,6 +671,26 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
 
+    if (! realTime && state.load() == fadingOut)
+    {
+        // Rendering offline, a fade-out that ends within this block ends the block's first part;
+        // the render runs before the rest, which fades the new response in at once.
+        auto fading = 0;
+        for (auto gain = fadeOut.gain; fading < numSamples && gain > fadeOut.floor; ++fading)
+            gain = juce::jmax (gain, fadeOut.floor) - fadeOut.step;
+
+        if (fading > 0 && fading < numSamples)
+        {
+            process (buffer, fading);
+            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), fading, numSamples - fading);
+            process (rest, numSamples - fading);
+            return;
+        }
+    }
+
+    if (! realTime)
+        renderWhileWaiting();
+
     // Read before the hand-over: a render publishes its pair before it sets renderDone.
     const auto doneAtStart = renderDone.load();
     takePendingPair();
@@ -766,6 +786,29 @@ void ConvolverEngine::stepState (bool done)
         case steady:
             break;
     }
+}
+
+void ConvolverEngine::renderWhileWaiting()
+{
+    // Rendering offline, the render that the fade-out leads to starts and ends before this block
+    // (or the rest of it), which then fades the new response in, however long the render takes.
+    if (state.load() == fadingOut && fadeOut.isFinished() && ! isThreadRunning())
+    {
+        renderFinished.reset();
+        stepState (false);
+    }
+
+    if (state.load() != rendering)
+        return;
+
+    while (! renderDone.load() && isThreadRunning())
+        renderFinished.wait (10);
+
+    // The render lingers until its pair is taken, then ends: in this block, so that no later
+    // step finds it still running.
+    takePendingPair();
+    notify();
+    waitForThreadToExit (-1);
 }
 
 void ConvolverEngine::stepRestartCountdown (int numSamples)
@@ -864,6 +907,7 @@ void ConvolverEngine::run()
 void ConvolverEngine::finishRender (bool ownsBusy)
 {
     renderDone = true;
+    renderFinished.signal();
     progress = 10.0;
 
     // A render that never claimed busy must not end another thread's load.
@@ -970,6 +1014,7 @@ void ConvolverEngine::renderImpulse()
     publish (std::move (pair));
     loaded = true;
     renderDone = true;
+    renderFinished.signal();
     busy = false;
     sendChangeMessage();
     lastRenderMs = millisecondCounter() - renderStartMs;

@@ -73,8 +73,10 @@ public:
     void setParameters (const RenderSettings& requested, bool force);
 
     /** Playing live (the default is offline): the audio step then waits for a far-tail task at
-        most one host block, and a late task silences the far tail for a while instead. Offline,
-        it waits as long as the task takes. Audio thread. */
+        most one host block, and a late task silences the far tail for a while instead, and a
+        re-render leaves the output silent for as long as it runs. Offline, the audio step waits
+        as long as a far-tail task or a re-render takes, so the output does not depend on how
+        fast the machine is. Audio thread. */
     void setRealTime (bool isRealTime) noexcept { realTime = isRealTime; }
 
     /** Convolves channels 0 and 1 of the buffer in place (audio thread). */
@@ -201,6 +203,7 @@ private:
     void retireActivePair() noexcept;
     void resetActivePair() noexcept;
     void stepState (bool renderFinished);
+    void renderWhileWaiting();
     void stepRestartCountdown (int numSamples);
     void stopRender();
     RenderSettings copyRenderSettings (juce::uint32* generation = nullptr, bool* given = nullptr) const;
@@ -228,6 +231,7 @@ private:
     // The host rate and block size of the load the active pair comes from (audio thread).
     double activeSampleRate = 44100.0;
     int activeBlockSize = 0;
+    juce::WaitableEvent renderFinished;
 
     juce::LagrangeInterpolator interpolators[2];
     ImpulseFades fades;

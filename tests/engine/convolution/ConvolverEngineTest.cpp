@@ -337,75 +337,105 @@ TEST (ConvolverEngine, ForcedParametersArmTheCountdownAndUnchangedOnesDoNot)
 
 TEST (ConvolverEngine, ReRenderFollowsTheCountdownAndFadeTimeline)
 {
-    // A click response with no render fade: the output is the input, scaled by the fades.
-    ConvolverEngine engine;
-    load (engine, unitImpulse (1, 64), 44100.0, 44100.0, 512.0, 1.0f);
-
-    Render render;
-    render.fadeInLength = 0.0f;
-    render.applyTo (engine);
-    ASSERT_EQ (engine.restartCountdown.load(), 441);
-
-    const auto step = 1.0f / (0.025f * 44100.0f);
-    juce::AudioBuffer<float> block (2, 512);
-    int fadedFrames = 0;
-
-    const auto playOnes = [&]
+    // Live, the output stays silent while the render runs; offline, the audio step waits for the
+    // render where the fade-out ends and fades in at once.
+    for (const auto realTime : { true, false })
     {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, 512);
-        engine.process (block, 512);
-    };
+        SCOPED_TRACE (realTime ? "live" : "offline");
 
-    // 1: steady; the countdown falls below zero but only subtracts.
-    playOnes();
-    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
-    EXPECT_EQ (engine.restartCountdown.load(), 441 - 512);
-    EXPECT_FLOAT_EQ (block.getSample (0, 100), 1.0f);
+        // A click response with no render fade: the output is the input, scaled by the fades.
+        ConvolverEngine engine;
+        engine.setRealTime (realTime);
+        load (engine, unitImpulse (1, 64), 44100.0, 44100.0, 512.0, 1.0f);
 
-    // 2: the countdown expires and requests the restart.
-    playOnes();
-    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::restartRequested);
-    EXPECT_EQ (engine.restartCountdown.load(), ConvolverEngine::noRestart);
-    EXPECT_FLOAT_EQ (block.getSample (1, 511), 1.0f);
+        Render render;
+        render.fadeInLength = 0.0f;
+        render.applyTo (engine);
+        ASSERT_EQ (engine.restartCountdown.load(), 441);
 
-    // 3 and on: the 25 ms fade-out, frame by frame, down to silence.
-    playOnes();
-    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingOut);
-    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingOut && blocks < 10; ++blocks)
-    {
-        for (int i = 0; i < 512; ++i, ++fadedFrames)
-            ASSERT_NEAR (block.getSample (0, i), juce::jmax (0.0f, 1.0f - (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
+        const auto step = 1.0f / (0.025f * 44100.0f);
+        juce::AudioBuffer<float> block (2, 512);
+        int fadedFrames = 0;
+
+        const auto playOnes = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, 512);
+            engine.process (block, 512);
+        };
+
+        // 1: steady; the countdown falls below zero but only subtracts.
         playOnes();
-    }
+        EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
+        EXPECT_EQ (engine.restartCountdown.load(), 441 - 512);
+        EXPECT_FLOAT_EQ (block.getSample (0, 100), 1.0f);
 
-    EXPECT_GE (fadedFrames, 1102);
-    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::rendering);
-
-    // Silent while the render runs.
-    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::rendering && blocks < 20000; ++blocks)
-    {
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (block.getSample (0, i), 0.0f);
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        // 2: the countdown expires and requests the restart.
         playOnes();
-    }
+        EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::restartRequested);
+        EXPECT_EQ (engine.restartCountdown.load(), ConvolverEngine::noRestart);
+        EXPECT_FLOAT_EQ (block.getSample (1, 511), 1.0f);
 
-    // The 25 ms fade-in from silence, then the steady state again.
-    ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingIn);
-    fadedFrames = 0;
-    for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingIn && blocks < 10; ++blocks)
-    {
-        for (int i = 0; i < 512; ++i, ++fadedFrames)
-            ASSERT_NEAR (block.getSample (1, i), juce::jmin (1.0f, (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
+        // 3 and on: the 25 ms fade-out, frame by frame, down to silence.
         playOnes();
-    }
+        ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingOut);
 
-    EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
-    EXPECT_FALSE (engine.busy.load());
-    EXPECT_FLOAT_EQ (block.getSample (0, 300), 1.0f);
-    EXPECT_GE (engine.getLastRenderMs(), 0.0);
-    EXPECT_EQ (engine.getProgress(), 10.0);
+        if (realTime)
+        {
+            for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingOut && blocks < 10; ++blocks)
+            {
+                for (int i = 0; i < 512; ++i, ++fadedFrames)
+                    ASSERT_NEAR (block.getSample (0, i), juce::jmax (0.0f, 1.0f - (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
+                playOnes();
+            }
+
+            EXPECT_GE (fadedFrames, 1102);
+            ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::rendering);
+
+            // Silent while the render runs.
+            for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::rendering && blocks < 20000; ++blocks)
+            {
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (block.getSample (0, i), 0.0f);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                playOnes();
+            }
+
+            // The 25 ms fade-in from silence, then the steady state again.
+            ASSERT_EQ (engine.state.load(), wexel::ConvolverEngine::fadingIn);
+            fadedFrames = 0;
+            for (int blocks = 0; engine.state.load() == wexel::ConvolverEngine::fadingIn && blocks < 10; ++blocks)
+            {
+                for (int i = 0; i < 512; ++i, ++fadedFrames)
+                    ASSERT_NEAR (block.getSample (1, i), juce::jmin (1.0f, (float) fadedFrames * step), 1.0e-4f) << fadedFrames;
+                playOnes();
+            }
+        }
+        else
+        {
+            // The render runs where the fade-out ends, within its block, and the fade-in starts at
+            // the next frame: 1103 frames above 0, then 25 ms rising from 0.
+            constexpr int fadeOutFrames = 1103;
+            for (int blocks = 0; engine.state.load() != wexel::ConvolverEngine::steady && blocks < 10; ++blocks)
+            {
+                for (int i = 0; i < 512; ++i, ++fadedFrames)
+                {
+                    const auto expected = fadedFrames < fadeOutFrames ? 1.0f - (float) fadedFrames * step
+                                                                      : juce::jmin (1.0f, (float) (fadedFrames - fadeOutFrames) * step);
+                    ASSERT_NEAR (block.getSample (1, i), expected, 1.0e-4f) << fadedFrames;
+                }
+                playOnes();
+            }
+
+            EXPECT_FALSE (engine.isThreadRunning());
+        }
+
+        EXPECT_EQ (engine.state.load(), wexel::ConvolverEngine::steady);
+        EXPECT_FALSE (engine.busy.load());
+        EXPECT_FLOAT_EQ (block.getSample (0, 300), 1.0f);
+        EXPECT_GE (engine.getLastRenderMs(), 0.0);
+        EXPECT_EQ (engine.getProgress(), 10.0);
+    }
 }
 
 //==============================================================================
@@ -648,6 +678,7 @@ TEST (ConvolverEngine, ARenderThatGivesUpLeavesAnotherThreadsBusyAlone)
     const auto ir = decayingNoise (1, 500, 10);
 
     ConvolverEngine engine;
+    engine.setRealTime (true); // the render runs on while the audio plays
     load (engine, ir, 44100.0, 44100.0, 256.0, 1.0f);
 
     // Another thread's load holds the engine for longer than a render waits.
@@ -686,6 +717,7 @@ TEST (ConvolverEngine, AnExpiredCountdownStopsARunningRenderWithoutWaitingOrItCh
     const auto ir = decayingNoise (1, 500, 15);
 
     ConvolverEngine engine;
+    engine.setRealTime (true); // the render runs on while the audio plays
     load (engine, ir, 44100.0, 44100.0, 256.0, 1.0f);
 
     // A render that waits for another thread's load...
