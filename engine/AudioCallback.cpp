@@ -131,8 +131,18 @@ void QuelvoAudioProcessor::updateParameters()
     levelSmoothers[1].setTarget (stereo->value.load());
     levelSmoothers[2].setTarget (resonate->value.load());
 
-    if (! thread2.isThreadRunning())
+    // Rendering offline, the engines have their new render parameters before this block runs,
+    // whenever the machine would have got round to it, and no request is dropped.
+    if (isNonRealtime())
+    {
+        thread2.waitForThreadToExit (-1);
         thread2.startThread();
+        thread2.waitForThreadToExit (-1);
+    }
+    else if (! thread2.isThreadRunning())
+    {
+        thread2.startThread();
+    }
 
     const auto modulationAmount = modulation->getValue();
 

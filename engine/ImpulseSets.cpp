@@ -174,6 +174,19 @@ void QuelvoAudioProcessor::updateImpulseSetSwitch()
                 setSwitchState = SetSwitchState::idle;
             break;
     }
+
+    // Rendering offline, the load that the fade-out leads to is waited for, and the fade-in
+    // follows in the same block however long the load takes.
+    if (isNonRealtime() && setSwitchState == SetSwitchState::loading)
+    {
+        thread1.waitForThreadToExit (-1);
+
+        if (! currentSetBusy())
+        {
+            setFadeIn.restart();
+            setSwitchState = SetSwitchState::fadingIn;
+        }
+    }
 }
 
 bool QuelvoAudioProcessor::enginesSettled() const noexcept
