@@ -5,7 +5,6 @@
 
 #include "Hosting.h"
 #include "foundation/SettingsKeys.h"
-#include <unistd.h>
 
 namespace quelvo::host
 {
@@ -75,14 +74,13 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     return image;
 }
 
-juce::String screenshot (const juce::File& module, const juce::File& png, double scale, bool openGL)
+juce::String screenshot (const juce::File& module, const juce::File& png, double scale, bool openGL, const juce::File& scratchHome)
 {
-    // The module reads its scale and options from the settings under HOME: give it a scratch
-    // home so that the user's own settings are neither used nor changed.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvo-screenshot-" + juce::String ((int) getpid()), "", false);
-    const juce::String oldHome (getenv ("HOME"));
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    writeScratchSettings (home, openGL, scale);
+    // The module reads its scale and options from the settings under HOME.
+    if (juce::File::getSpecialLocation (juce::File::userHomeDirectory) != scratchHome)
+        return "not running in the scratch home " + scratchHome.getFullPathName();
+
+    writeScratchSettings (scratchHome, openGL, scale);
 
     juce::String error;
     {
@@ -118,8 +116,6 @@ juce::String screenshot (const juce::File& module, const juce::File& png, double
         }
     }
 
-    setenv ("HOME", oldHome.toRawUTF8(), 1);
-    home.deleteRecursively();
     return error;
 }
 } // namespace quelvo::host

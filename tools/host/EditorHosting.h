@@ -25,6 +25,7 @@ void runMessages (int ms);
 juce::Image grabScreen (juce::Rectangle<int> area);
 
 /** Opens the editor of a module in a real window at a scale and writes what it shows as a PNG.
-    Returns an error text, empty on success. */
-juce::String screenshot (const juce::File& module, const juce::File& png, double scale, bool openGL);
+    The module runs with the settings written into scratchHome, which must be the home the
+    process runs in (HOME). Returns an error text, empty on success. */
+juce::String screenshot (const juce::File& module, const juce::File& png, double scale, bool openGL, const juce::File& scratchHome);
 } // namespace quelvo::host
