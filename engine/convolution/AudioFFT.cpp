@@ -707,18 +707,22 @@ struct VectorTables
 
 // The first two passes (spans of one and of four complex values) in one sweep: each block of
 // sixteen complex values holds two pairs of groups of the first pass and one group of the second.
-// The data comes in through gather (p, q), which returns the values that belong at complex places
-// p and q of the bit-reversed order, so no pass of its own puts them there.
-template <typename Gather>
-QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, Gather&& gather, const double* pairs, const double* groups) noexcept
+// The data is read from its bit-reversed places, so no pass of its own puts it there: source (c, d)
+// gives the complex values c and d of the input. The sixteen places of a block are its first one's
+// place plus the reversed four lowest bits, which step by a sixteenth of the values.
+template <typename Source>
+QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, const Source& source, const int* order, const double* pairs, const double* groups) noexcept
 {
+    const int s = n >> 5;
+
     for (int b = 0; b < n; b += 32, pairs += 48, groups += 12)
     {
         Double4 r[8];
+        const int first = order[b >> 1];
         for (int h = 0; h < 2; ++h)
         {
-            const int p = b / 2 + 8 * h;
-            auto x0 = gather (p, p + 4), x1 = gather (p + 1, p + 5), x2 = gather (p + 2, p + 6), x3 = gather (p + 3, p + 7);
+            const int c = first + h * s;
+            auto x0 = source (c, c + 2 * s), x1 = source (c + 8 * s, c + 10 * s), x2 = source (c + 4 * s, c + 6 * s), x3 = source (c + 12 * s, c + 14 * s);
             butterfly4 (x0, x1, x2, x3, pairTwiddles (pairs + 24 * h));
             r[4 * h] = lowHalves (x0, x1);
             r[4 * h + 1] = lowHalves (x2, x3);
@@ -851,11 +855,11 @@ QUELVO_KERNEL_BODY void lastRadix16Body (int n, int l, const double* a, const do
     }
 }
 
-template <typename Gather, typename Sink>
-QUELVO_KERNEL_BODY void vectorPassesBody (int n, double* a, Gather&& gather, const double* table, const Sink& out) noexcept
+template <typename Source, typename Sink>
+QUELVO_KERNEL_BODY void vectorPassesBody (int n, double* a, const Source& source, const int* order, const double* table, const Sink& out) noexcept
 {
     const double* groups = table + 3 * n / 2;
-    firstTwoPassesBody (n, a, gather, table, groups);
+    firstTwoPassesBody (n, a, source, order, table, groups);
     groups += 3 * n / 8;
 
     int l = 32;
@@ -1007,26 +1011,42 @@ QUELVO_KERNEL_BODY void realInverseInBody (int n, const float* re, const float* 
     }
 }
 
-// The values at complex places p and q of the bit-reversed order of b.
-struct ReversedGather
+// Two complex values of the first pass's input, from doubles or from float samples.
+struct DoubleSource
 {
     const double* b;
-    const int* order;
 
-    QUELVO_KERNEL_BODY Double4 operator() (int p, int q) const noexcept
+    QUELVO_KERNEL_BODY Double4 operator() (int c, int d) const noexcept
     {
         Double2 x, y;
-        __builtin_memcpy (&x, b + 2 * order[p], sizeof (x));
-        __builtin_memcpy (&y, b + 2 * order[q], sizeof (y));
+        __builtin_memcpy (&x, b + 2 * c, sizeof (x));
+        __builtin_memcpy (&y, b + 2 * d, sizeof (y));
         return __builtin_shufflevector (x, y, 0, 1, 2, 3);
     }
 };
 
-QUELVO_KERNEL_BODY void vectorForwardBody (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept
+template <typename Widen>
+struct FloatSource
+{
+    const float* data;
+
+    QUELVO_KERNEL_BODY Double4 operator() (int c, int d) const noexcept
+    {
+        double x, y;
+        __builtin_memcpy (&x, data + 2 * c, sizeof (x));
+        __builtin_memcpy (&y, data + 2 * d, sizeof (y));
+        const Double2 both { x, y };
+        Float4 f;
+        __builtin_memcpy (&f, &both, sizeof (f));
+        return Widen::widen (f);
+    }
+};
+
+template <typename Widen>
+QUELVO_KERNEL_BODY void vectorForwardBody (int n, const float* data, double* a, const VectorTables& t, float* re, float* im) noexcept
 {
     const int half = n >> 1, nc = n >> 2;
-    widenBody (b, data, (size_t) n);
-    vectorPassesBody (n, a, ReversedGather { b, t.order }, t.passes, InPlace { a });
+    vectorPassesBody (n, a, FloatSource<Widen> { data }, t.order, t.passes, InPlace { a });
     realForwardOutBody (n, a, t.real, re, im);
 
     re[0] = (float) (a[0] + a[1]);
@@ -1051,12 +1071,12 @@ QUELVO_KERNEL_BODY void vectorInverseBody (int n, float* data, const float* re, 
     b[half + 1] = im[nc];
 
     const double scale = 2.0 / (double) n;
-    vectorPassesBody (n, a, ReversedGather { b, t.order }, t.passes, ConjugatedOut { data, Double4 { scale, -scale, scale, -scale } });
+    vectorPassesBody (n, a, DoubleSource { b }, t.order, t.passes, ConjugatedOut { data, Double4 { scale, -scale, scale, -scale } });
 }
 
-QUELVO_AVX2_FMA void vectorForwardAvx2 (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody (n, data, a, b, t, re, im); }
+QUELVO_AVX2_FMA QUELVO_FLATTEN void vectorForwardAvx2 (int n, const float* data, double* a, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody<Avx2Widen> (n, data, a, t, re, im); }
 QUELVO_AVX2_FMA QUELVO_FLATTEN void vectorInverseAvx2 (int n, float* data, const float* re, const float* im, double* a, double* b, const VectorTables& t) noexcept { vectorInverseBody<Avx2Widen> (n, data, re, im, a, b, t); }
-void vectorForwardGeneric (int n, const float* data, double* a, double* b, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody (n, data, a, b, t, re, im); }
+void vectorForwardGeneric (int n, const float* data, double* a, const VectorTables& t, float* re, float* im) noexcept { vectorForwardBody<GenericWiden> (n, data, a, t, re, im); }
 void vectorInverseGeneric (int n, float* data, const float* re, const float* im, double* a, double* b, const VectorTables& t) noexcept { vectorInverseBody<GenericWiden> (n, data, re, im, a, b, t); }
 
 const auto vectorForward = useAvx2Fma ? vectorForwardAvx2 : vectorForwardGeneric;
@@ -1113,7 +1133,7 @@ void OouraFFT::forward (const float* data, float* re, float* im)
 
     if (n >= vectorRouteSize)
     {
-        vectorForward ((int) n, data, a, inverseWork.data(), { passTwiddles.data(), realTwiddles.data(), reversedOrder.data() }, re, im);
+        vectorForward ((int) n, data, a, { passTwiddles.data(), realTwiddles.data(), reversedOrder.data() }, re, im);
         return;
     }
 

@@ -52,7 +52,7 @@ private:
     std::vector<int> reversedOrder; // where each complex value of the input goes before the complex pass
     std::vector<double> passTwiddles; // the complex passes' twiddles as the vector kernels read them
     std::vector<double> realTwiddles; // the real-data step's rotations, likewise
-    std::vector<double> inverseWork; // the complex passes' input in the natural order, before reordering
+    std::vector<double> inverseWork; // the inverse's input to the complex passes, before reordering
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OouraFFT)
 };
