@@ -10,6 +10,7 @@ packages=(
     libglib2.0-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     xvfb xauth libgl1-mesa-dri fonts-open-sans clang-format
     clang libclang-rt-14-dev
+    valgrind
 )
 
 missing=()

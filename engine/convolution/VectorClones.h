@@ -11,10 +11,14 @@
 
 // Kernels written once as an always-inlined body and instantiated twice: for AVX2 with fused
 // multiply-add, and generic. The choice is made once, when the module's statics are set up,
-// from what the processor reports; sanitizer builds always take the generic form.
+// from what the processor reports; sanitizer builds always take the generic form, and so does a
+// process under valgrind, whose decoder does not know every AVX2 form the compiler emits (a host
+// run under it would stop at the first transform).
 #if defined(__x86_64__) && defined(__GNUC__)
     #define QUELVO_AVX2_FMA __attribute__ ((target ("avx2,fma")))
     #define QUELVO_KERNEL_BODY __attribute__ ((always_inline)) inline
+
+    #include <valgrind/valgrind.h>
 
 namespace wexel::vector
 {
@@ -23,6 +27,9 @@ inline bool hasAvx2Fma() noexcept
     #if defined(QUELVO_NO_VECTOR_CLONES)
     return false;
     #else
+    if (RUNNING_ON_VALGRIND)
+        return false;
+
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     #endif
