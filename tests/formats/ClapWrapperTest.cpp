@@ -293,7 +293,8 @@ struct ScriptedStream
 
         const auto left = bytes.getSize() - position;
         const auto n = std::min (kind == Kind::byteByByte ? (size_t) 1 : size, left);
-        std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, n);
+        if (n > 0) // an empty block has no data to copy from
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, n);
         position += n;
         return kind == Kind::overlong && n > 0 ? (std::int64_t) (size * 3) : (std::int64_t) n;
     }
