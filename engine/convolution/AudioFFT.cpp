@@ -713,15 +713,15 @@ struct VectorTables
 template <typename Source>
 QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, const Source& source, const int* order, const double* pairs, const double* groups) noexcept
 {
-    const int s = n >> 5;
+    const ptrdiff_t s = n >> 5;
 
     for (int b = 0; b < n; b += 32, pairs += 48, groups += 12)
     {
         Double4 r[8];
-        const int first = order[b >> 1];
+        const ptrdiff_t first = order[b >> 1];
         for (int h = 0; h < 2; ++h)
         {
-            const int c = first + h * s;
+            const ptrdiff_t c = first + h * s;
             auto x0 = source (c, c + 2 * s), x1 = source (c + 8 * s, c + 10 * s), x2 = source (c + 4 * s, c + 6 * s), x3 = source (c + 12 * s, c + 14 * s);
             butterfly4 (x0, x1, x2, x3, pairTwiddles (pairs + 24 * h));
             r[4 * h] = lowHalves (x0, x1);
@@ -878,27 +878,16 @@ QUELVO_KERNEL_BODY void vectorPassesBody (int n, double* a, const Source& source
 }
 
 // Bins q, q + 1 (front) and their mirror images h - q, h - q - 1 (back, in that order) through
-// the real-data step; the results come back in memory order.
-template <bool forward>
-QUELVO_KERNEL_BODY void realPair (Double4 front, Double4 back, const double* real, int n, int q, Double4& frontOut, Double4& backOut) noexcept
+// the forward real-data step; the results come back in memory order.
+QUELVO_KERNEL_BODY void forwardPair (Double4 front, Double4 back, const double* real, int n, int q, Double4& frontOut, Double4& backOut) noexcept
 {
     const Double4 alternate { -1.0, 1.0, -1.0, 1.0 };
     const auto wr = load4 (real + 2 * q);
     const auto wi = load4 (real + n / 2 + 2 * q);
     const auto x = front + back * alternate;
-
-    if constexpr (forward)
-    {
-        const auto y = rotate (x, wr, wi);
-        frontOut = front - y;
-        backOut = swapHalves (back - y * alternate);
-    }
-    else
-    {
-        const auto y = rotate (x, wr, -wi);
-        frontOut = y * alternate - front * alternate;
-        backOut = swapHalves (y - back * alternate);
-    }
+    const auto y = rotate (x, wr, wi);
+    frontOut = front - y;
+    backOut = swapHalves (back - y * alternate);
 }
 
 // Four bins in memory order (two vectors) as floats, the imaginary parts negated.
@@ -930,16 +919,38 @@ using Avx2Widen = GenericWiden;
     #define QUELVO_FLATTEN
 #endif
 
-// Four bins from floats, the imaginary parts negated: bins p, p + 1 in lo and p + 2, p + 3 in hi.
-template <typename Widen>
+// Four bins from floats as the spectrum holds them: bins p, p + 1 in lo and p + 2, p + 3 in hi,
+// or, for the mirror images, p + 3, p + 2 in lo and p + 1, p in hi.
+template <typename Widen, bool mirrored>
 QUELVO_KERNEL_BODY void loadBins (const float* re, const float* im, Double4& lo, Double4& hi) noexcept
 {
     Float4 r, i;
     __builtin_memcpy (&r, re, sizeof (r));
     __builtin_memcpy (&i, im, sizeof (i));
-    i = -i;
-    lo = Widen::widen (__builtin_shufflevector (r, i, 0, 4, 1, 5));
-    hi = Widen::widen (__builtin_shufflevector (r, i, 2, 6, 3, 7));
+    if constexpr (mirrored)
+    {
+        lo = Widen::widen (__builtin_shufflevector (r, i, 3, 7, 2, 6));
+        hi = Widen::widen (__builtin_shufflevector (r, i, 1, 5, 0, 4));
+    }
+    else
+    {
+        lo = Widen::widen (__builtin_shufflevector (r, i, 0, 4, 1, 5));
+        hi = Widen::widen (__builtin_shufflevector (r, i, 2, 6, 3, 7));
+    }
+}
+
+// The inverse step on bins q, q + 1 and their mirror images h - q, h - q - 1 (in that order), as
+// the spectrum holds them: Ooura's form with the signs of the imaginary parts folded in. The
+// mirror images go out in memory order.
+QUELVO_KERNEL_BODY void inversePair (Double4 front, Double4 back, const double* real, int n, int q, Double4& frontOut, Double4& backOut) noexcept
+{
+    const Double4 alternate { -1.0, 1.0, -1.0, 1.0 };
+    const auto wr = load4 (real + 2 * q);
+    const auto wi = load4 (real + n / 2 + 2 * q);
+    const auto z = front * alternate + back;
+    const auto y = wr * z - wi * swapParts (z);
+    frontOut = front - y * alternate;
+    backOut = swapHalves (back - y);
 }
 
 // The forward real-data step on the complex pass's result in a, written out as float bins.
@@ -951,8 +962,8 @@ QUELVO_KERNEL_BODY void realForwardOutBody (int n, const double* a, const double
     for (; q + 3 < nc; q += 4)
     {
         Double4 f0, b0, f1, b1;
-        realPair<true> (load4 (a + 2 * q), swapHalves (load4 (a + n - 2 * q - 2)), real, n, q, f0, b0);
-        realPair<true> (load4 (a + 2 * q + 4), swapHalves (load4 (a + n - 2 * q - 6)), real, n, q + 2, f1, b1);
+        forwardPair (load4 (a + 2 * q), swapHalves (load4 (a + n - 2 * q - 2)), real, n, q, f0, b0);
+        forwardPair (load4 (a + 2 * q + 4), swapHalves (load4 (a + n - 2 * q - 6)), real, n, q + 2, f1, b1);
         storeBins (re + q, im + q, f0, f1);
         storeBins (re + half - q - 3, im + half - q - 3, b1, b0);
     }
@@ -982,12 +993,12 @@ QUELVO_KERNEL_BODY void realInverseInBody (int n, const float* re, const float* 
     for (; q + 3 < nc; q += 4)
     {
         Double4 front0, front1, back0, back1;
-        loadBins<Widen> (re + q, im + q, front0, front1);
-        loadBins<Widen> (re + half - q - 3, im + half - q - 3, back1, back0);
+        loadBins<Widen, false> (re + q, im + q, front0, front1);
+        loadBins<Widen, true> (re + half - q - 3, im + half - q - 3, back0, back1);
 
         Double4 f0, b0, f1, b1;
-        realPair<false> (front0, swapHalves (back0), real, n, q, f0, b0);
-        realPair<false> (front1, swapHalves (back1), real, n, q + 2, f1, b1);
+        inversePair (front0, back0, real, n, q, f0, b0);
+        inversePair (front1, back1, real, n, q + 2, f1, b1);
 
         store4 (b + 2 * q, f0);
         store4 (b + 2 * q + 4, f1);
@@ -1016,7 +1027,7 @@ struct DoubleSource
 {
     const double* b;
 
-    QUELVO_KERNEL_BODY Double4 operator() (int c, int d) const noexcept
+    QUELVO_KERNEL_BODY Double4 operator() (ptrdiff_t c, ptrdiff_t d) const noexcept
     {
         Double2 x, y;
         __builtin_memcpy (&x, b + 2 * c, sizeof (x));
@@ -1030,7 +1041,7 @@ struct FloatSource
 {
     const float* data;
 
-    QUELVO_KERNEL_BODY Double4 operator() (int c, int d) const noexcept
+    QUELVO_KERNEL_BODY Double4 operator() (ptrdiff_t c, ptrdiff_t d) const noexcept
     {
         double x, y;
         __builtin_memcpy (&x, data + 2 * c, sizeof (x));
