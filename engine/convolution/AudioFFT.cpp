@@ -705,18 +705,21 @@ struct VectorTables
     const int* order;
 };
 
+constexpr int sharedLineOrderSize = 16384;
+
 // The first two passes (spans of one and of four complex values) in one sweep: each block of
 // sixteen complex values holds two pairs of groups of the first pass and one group of the second.
 // The data is read from its bit-reversed places, so no pass of its own puts it there: source (c, d)
 // gives the complex values c and d of the input. The sixteen places of a block are its first one's
 // place plus the reversed four lowest bits, which step by a sixteenth of the values.
 template <typename Source>
-QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, const Source& source, const int* order, const double* pairs, const double* groups) noexcept
+QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, const Source& source, const int* order, const double* pairTable, const double* groupTable) noexcept
 {
     const ptrdiff_t s = n >> 5;
-
-    for (int b = 0; b < n; b += 32, pairs += 48, groups += 12)
+    const auto run = [=, &source] (int block)
     {
+        const int b = block << 5;
+        const double* const pairs = pairTable + 48 * block;
         Double4 r[8];
         const ptrdiff_t first = order[b >> 1];
         for (int h = 0; h < 2; ++h)
@@ -730,13 +733,29 @@ QUELVO_KERNEL_BODY void firstTwoPassesBody (int n, double* a, const Source& sour
             r[4 * h + 3] = highHalves (x2, x3);
         }
 
-        const auto t = groupTwiddles (groups);
+        const auto t = groupTwiddles (groupTable + 12 * block);
         butterfly4 (r[0], r[2], r[4], r[6], t);
         butterfly4 (r[1], r[3], r[5], r[7], t);
 
         for (int i = 0; i < 8; ++i)
             store4 (a + b + 4 * i, r[i]);
+    };
+
+    const int blocks = n >> 5;
+    if (n < sharedLineOrderSize)
+    {
+        for (int block = 0; block < blocks; ++block)
+            run (block);
+        return;
     }
+
+    // The k-th value of a cache line of the input belongs to the block k eighths of the transform
+    // on (k with its bits reversed): once the input no longer fits in the level-1 cache, blocks
+    // that share lines run one after another, so that each line comes from the outer caches once.
+    const int eighth = blocks >> 3;
+    for (int block = 0; block < eighth; ++block)
+        for (int k : { 0, 4, 2, 6, 1, 5, 3, 7 })
+            run (block + k * eighth);
 }
 
 // A radix-4 butterfly whose twiddles are all 1.
