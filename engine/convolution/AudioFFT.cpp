@@ -897,7 +897,7 @@ QUELVO_KERNEL_BODY void vectorPassesBody (int n, double* a, const Source& source
 }
 
 // Bins q, q + 1 (front) and their mirror images h - q, h - q - 1 (back, in that order) through
-// the forward real-data step; the results come back in memory order.
+// the forward real-data step; the results come back in the same order.
 QUELVO_KERNEL_BODY void forwardPair (Double4 front, Double4 back, const double* real, int n, int q, Double4& frontOut, Double4& backOut) noexcept
 {
     const Double4 alternate { -1.0, 1.0, -1.0, 1.0 };
@@ -906,15 +906,26 @@ QUELVO_KERNEL_BODY void forwardPair (Double4 front, Double4 back, const double* 
     const auto x = front + back * alternate;
     const auto y = rotate (x, wr, wi);
     frontOut = front - y;
-    backOut = swapHalves (back - y * alternate);
+    backOut = back - y * alternate;
 }
 
 // Four bins in memory order (two vectors) as floats, the imaginary parts negated.
+// With mirrored, lo holds bins p + 3, p + 2 and hi bins p + 1, p.
+template <bool mirrored>
 QUELVO_KERNEL_BODY void storeBins (float* re, float* im, Double4 lo, Double4 hi) noexcept
 {
     const auto f0 = __builtin_convertvector(lo, Float4), f1 = __builtin_convertvector(hi, Float4);
-    const Float4 r = __builtin_shufflevector (f0, f1, 0, 2, 4, 6);
-    const Float4 i = -__builtin_shufflevector (f0, f1, 1, 3, 5, 7);
+    Float4 r, i;
+    if constexpr (mirrored)
+    {
+        r = __builtin_shufflevector (f1, f0, 2, 0, 6, 4);
+        i = -__builtin_shufflevector (f1, f0, 3, 1, 7, 5);
+    }
+    else
+    {
+        r = __builtin_shufflevector (f0, f1, 0, 2, 4, 6);
+        i = -__builtin_shufflevector (f0, f1, 1, 3, 5, 7);
+    }
     __builtin_memcpy (re, &r, sizeof (r));
     __builtin_memcpy (im, &i, sizeof (i));
 }
@@ -983,8 +994,8 @@ QUELVO_KERNEL_BODY void realForwardOutBody (int n, const double* a, const double
         Double4 f0, b0, f1, b1;
         forwardPair (load4 (a + 2 * q), swapHalves (load4 (a + n - 2 * q - 2)), real, n, q, f0, b0);
         forwardPair (load4 (a + 2 * q + 4), swapHalves (load4 (a + n - 2 * q - 6)), real, n, q + 2, f1, b1);
-        storeBins (re + q, im + q, f0, f1);
-        storeBins (re + half - q - 3, im + half - q - 3, b1, b0);
+        storeBins<false> (re + q, im + q, f0, f1);
+        storeBins<true> (re + half - q - 3, im + half - q - 3, b0, b1);
     }
 
     for (; q < nc; ++q)
