@@ -3,7 +3,8 @@
 // Threads: the host calls init, activate, the parameter and state queries and the GUI on its
 // main thread and process on its audio thread. JUCE's own messages run on a thread of the
 // module until the host shows the editor; while an editor is open the host's main thread is
-// JUCE's message thread, driven through the host's file-descriptor or timer support.
+// JUCE's message thread, driven through the host's file-descriptor or timer support. A host
+// that offers neither leaves the editor on the module's thread, and its GUI calls wait there.
 // The audio thread takes no lock: parameter changes of the plug-in reach it through a FIFO.
 // The module's message thread needs JUCE's X11 window system declarations.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -256,10 +257,34 @@ private:
     juce::SharedResourcePointer<ModuleMessageThread> messages;
 };
 
+/** Runs a GUI call on JUCE's message thread and waits for its answer. */
+bool onMessageThread (const std::function<bool()>& call)
+{
+    auto* messages = juce::MessageManager::getInstance();
+
+    if (messages->isThisTheMessageThread())
+        return call();
+
+    struct Pending
+    {
+        const std::function<bool()>& call;
+        bool result = false;
+    } pending { call };
+
+    messages->callFunctionOnMessageThread ([] (void* data) -> void*
+                                           {
+                                               auto& p = *static_cast<Pending*> (data);
+                                               p.result = p.call();
+                                               return nullptr; },
+                                           &pending);
+    return pending.result;
+}
+
 //==============================================================================
 class Instance;
 
-/** The editor in the host's window, with the host driving JUCE's messages while it exists. */
+/** The editor in the host's window, with the host driving JUCE's messages while it exists
+    when the host can. */
 class EditorHost : private juce::ComponentListener
     , private juce::LinuxEventLoopInternal::Listener
 {
@@ -272,7 +297,11 @@ public:
     bool setParent (unsigned long window);
     void setSize (int width, int height);
     void onFd (int fd);
-    void onTimer() { eventLoop->dispatchPending(); }
+    void onTimer()
+    {
+        if (eventLoop != nullptr)
+            (*eventLoop)->dispatchPending();
+    }
 
 private:
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
@@ -281,7 +310,7 @@ private:
     void forgetFds();
 
     Instance& owner;
-    juce::SharedResourcePointer<HostDrivenMessages> eventLoop;
+    std::unique_ptr<juce::SharedResourcePointer<HostDrivenMessages>> eventLoop; // while the host drives
     std::vector<int> registeredFds;
     clap::Id timerId = clap::invalidId;
     bool resizingFromHost = false;
@@ -356,6 +385,9 @@ public:
     const clap::HostGui* hostGui = nullptr;
     const clap::HostTimerSupport* hostTimers = nullptr;
     const clap::HostPosixFdSupport* hostFds = nullptr;
+
+    /** Whether the host's main thread can run JUCE's messages while the editor is open. */
+    bool hostDrivesMessages() const { return hostTimers != nullptr || hostFds != nullptr; }
 
 private:
     template <typename Extension>
@@ -482,24 +514,32 @@ const clap::PluginGui gui {
     [] (const clap::Plugin*, double)
     { return false; }, // JUCE reads the display's scale itself
     [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
-    { return width != nullptr && height != nullptr && self (p).guiSize (*width, *height); },
+    { return width != nullptr && height != nullptr && onMessageThread ([&]
+                                                                       { return self (p).guiSize (*width, *height); }); },
     [] (const clap::Plugin* p)
-    { return self (p).guiCanResize(); },
+    { return onMessageThread ([&]
+                              { return self (p).guiCanResize(); }); },
     [] (const clap::Plugin* p, clap::GuiResizeHints* hints)
-    { return hints != nullptr && self (p).guiResizeHints (*hints); },
+    { return hints != nullptr && onMessageThread ([&]
+                                                  { return self (p).guiResizeHints (*hints); }); },
     [] (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
-    { return width != nullptr && height != nullptr && self (p).adjustGuiSize (*width, *height); },
+    { return width != nullptr && height != nullptr && onMessageThread ([&]
+                                                                       { return self (p).adjustGuiSize (*width, *height); }); },
     [] (const clap::Plugin* p, std::uint32_t width, std::uint32_t height)
-    { return self (p).setGuiSize (width, height); },
+    { return onMessageThread ([&]
+                              { return self (p).setGuiSize (width, height); }); },
     [] (const clap::Plugin* p, const clap::Window* window)
-    { return self (p).setGuiParent (window); },
+    { return onMessageThread ([&]
+                              { return self (p).setGuiParent (window); }); },
     [] (const clap::Plugin*, const clap::Window*)
     { return false; }, // floating windows are not offered
     [] (const clap::Plugin*, const char*) {},
     [] (const clap::Plugin* p)
-    { return self (p).showGui (true); },
+    { return onMessageThread ([&]
+                              { return self (p).showGui (true); }); },
     [] (const clap::Plugin* p)
-    { return self (p).showGui (false); },
+    { return onMessageThread ([&]
+                              { return self (p).showGui (false); }); },
 };
 
 const clap::PluginTimerSupport timers { [] (const clap::Plugin* p, clap::Id id)
@@ -646,9 +686,9 @@ const void* Instance::getExtension (const char* id) const
     if (is (clap::extRender))
         return &calls::render;
 
-    // The editor needs the host's main thread to run JUCE's messages, through timers or
-    // file descriptors.
-    const auto canShowEditor = processor != nullptr && processor->hasEditor() && (hostTimers != nullptr || hostFds != nullptr);
+    // A host that cannot run JUCE's messages on its main thread gets the editor too: it then
+    // lives on the module's own message thread.
+    const auto canShowEditor = processor != nullptr && processor->hasEditor();
 
     if (is (clap::extGui) && canShowEditor)
         return &calls::gui;
@@ -1129,15 +1169,22 @@ bool Instance::createGui (const char* api, bool isFloating)
     if (editor != nullptr || ! guiSupported (api, isFloating) || ! processor->hasEditor())
         return false;
 
-    // The editor is made and lives on JUCE's message thread, which the host drives from here on.
-    const juce::SharedResourcePointer<HostDrivenMessages> loop;
-    editor.reset (processor->createEditorIfNeeded());
+    // The editor is made and lives on JUCE's message thread: the host's from here on when it
+    // can drive it, the module's own otherwise.
+    std::unique_ptr<juce::SharedResourcePointer<HostDrivenMessages>> loop;
 
-    if (editor == nullptr)
-        return false;
+    if (hostDrivesMessages())
+        loop = std::make_unique<juce::SharedResourcePointer<HostDrivenMessages>>();
 
-    editorHost = std::make_unique<EditorHost> (*this, *editor);
-    return true;
+    return onMessageThread ([this]
+                            {
+        editor.reset (processor->createEditorIfNeeded());
+
+        if (editor == nullptr)
+            return false;
+
+        editorHost = std::make_unique<EditorHost> (*this, *editor);
+        return true; });
 }
 
 void Instance::destroyGui()
@@ -1145,10 +1192,17 @@ void Instance::destroyGui()
     if (editor == nullptr)
         return;
 
-    const juce::SharedResourcePointer<HostDrivenMessages> loop;
-    editorHost.reset();
-    processor->editorBeingDeleted (editor.get());
-    editor.reset();
+    std::unique_ptr<juce::SharedResourcePointer<HostDrivenMessages>> loop;
+
+    if (hostDrivesMessages())
+        loop = std::make_unique<juce::SharedResourcePointer<HostDrivenMessages>>();
+
+    onMessageThread ([this]
+                     {
+        editorHost.reset();
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        return true; });
 }
 
 bool Instance::guiSize (std::uint32_t& width, std::uint32_t& height) const
@@ -1242,6 +1296,9 @@ EditorHost::EditorHost (Instance& ownerToUse, juce::AudioProcessorEditor& editor
     editor.setOpaque (true);
     editor.addComponentListener (this);
 
+    if (owner.hostDrivesMessages())
+        eventLoop = std::make_unique<juce::SharedResourcePointer<HostDrivenMessages>>();
+
     if (owner.hostFds != nullptr)
     {
         juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
@@ -1289,7 +1346,11 @@ void EditorHost::forgetFds()
     registeredFds.clear();
 }
 
-void EditorHost::onFd (int fd) { eventLoop->dispatchFd (fd); }
+void EditorHost::onFd (int fd)
+{
+    if (eventLoop != nullptr)
+        (*eventLoop)->dispatchFd (fd);
+}
 
 bool EditorHost::setParent (unsigned long window)
 {

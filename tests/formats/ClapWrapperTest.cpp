@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "support/BareProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <thread>
 
@@ -502,6 +503,7 @@ public:
             setResizeLimits (200, 100, 800, 400);
             getConstrainer()->setFixedAspectRatio (2.0);
             setSize (400, 200);
+            madeOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
         }
 
         ~Editor() override { stillActiveWhenDeleted = processor.getActiveEditor() == this; }
@@ -510,6 +512,8 @@ public:
 
         /** Whether the processor still took the last editor deleted for its active one. */
         static inline bool stillActiveWhenDeleted = false;
+        /** Whether the last editor made was made on JUCE's message thread. */
+        static inline bool madeOnMessageThread = false;
     };
 
     const juce::String getName() const override { return "Editor"; }
@@ -519,13 +523,15 @@ public:
     static std::unique_ptr<juce::AudioProcessor> make() { return std::make_unique<EditorProcessor>(); }
 };
 
-TEST (ClapWrapper, OffersItsEditorOnlyToAHostThatDrivesIt)
+std::unique_ptr<juce::AudioProcessor> makeBareProcessor() { return std::make_unique<quelvo::test::BareProcessor>(); }
+
+TEST (ClapWrapper, OffersItsEditorToEveryHost)
 {
     TestHost neither (false, false), real (true, false);
-    PluginFixture withoutLoop (neither, EditorProcessor::make), quelvo (real);
-    EXPECT_EQ (withoutLoop.plugin->getExtension (withoutLoop.plugin, clap::extGui), nullptr);
-    // The effect has no editor yet.
-    EXPECT_EQ (quelvo.plugin->getExtension (quelvo.plugin, clap::extGui) != nullptr, processorOf (quelvo.plugin)->hasEditor());
+    PluginFixture withoutLoop (neither, EditorProcessor::make), quelvo (real), bare (real, makeBareProcessor);
+    EXPECT_NE (withoutLoop.plugin->getExtension (withoutLoop.plugin, clap::extGui), nullptr);
+    EXPECT_NE (quelvo.plugin->getExtension (quelvo.plugin, clap::extGui), nullptr);
+    EXPECT_EQ (bare.plugin->getExtension (bare.plugin, clap::extGui), nullptr) << "a processor without an editor";
 }
 
 /** The X11 parent window a host gives the editor. */
@@ -686,6 +692,76 @@ TEST_P (ClapWrapperEditor, EmbedsAndResizesTheEditorInTheHostsWindow)
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.fds.empty());
     EXPECT_FALSE (gui->getSize (plugin, &width, &height));
+}
+
+TEST (ClapWrapper, AHostWithoutTimersOrDescriptorsGetsAnEditorOnTheModulesThread)
+{
+    // The host's main thread here is a thread of its own; JUCE's message thread, the module's
+    // own in a real host, is the test's.
+    TestHost host (false, false);
+    PluginFixture fixture (host, EditorProcessor::make);
+    HostWindow parent;
+    ASSERT_NE (parent.display, nullptr) << "no X display";
+    auto* gui = fixture.extension<clap::PluginGui> (clap::extGui);
+    ASSERT_NE (gui, nullptr);
+    const auto* plugin = fixture.plugin;
+    const auto red = (unsigned long) (juce::Colours::darkred.getARGB() & 0xffffffu);
+
+    struct Seen
+    {
+        bool created = false, parented = false, shown = false, painted = false, resized = false, hidden = false;
+        std::uint32_t width = 0, height = 0, resizedWidth = 0, resizedHeight = 0;
+        bool sizeAfterDestroy = true;
+    } seen;
+
+    std::atomic<bool> done { false };
+    std::thread hostMain ([&]
+                          {
+        seen.created = gui->create (plugin, clap::windowApiX11, false);
+        gui->getSize (plugin, &seen.width, &seen.height);
+        clap::Window window {};
+        window.api = clap::windowApiX11;
+        window.x11 = parent.window;
+        seen.parented = gui->setParent (plugin, &window);
+        seen.shown = gui->show (plugin);
+
+        // Nothing of the host's drives the messages: the editor paints all the same.
+        for (const auto end = juce::Time::getMillisecondCounter() + 5000; ! seen.painted && juce::Time::getMillisecondCounter() < end;)
+        {
+            seen.painted = parent.pixelAt (200, 100) == red;
+            juce::Thread::sleep (5);
+        }
+
+        seen.resized = gui->setSize (plugin, 600, 300);
+        gui->getSize (plugin, &seen.resizedWidth, &seen.resizedHeight);
+        seen.hidden = gui->hide (plugin);
+        EditorProcessor::Editor::stillActiveWhenDeleted = true;
+        gui->destroy (plugin);
+        std::uint32_t w = 0, h = 0;
+        seen.sizeAfterDestroy = gui->getSize (plugin, &w, &h);
+        done = true; });
+
+    // The host's thread gives up on the editor within seconds; the messages run until it is done.
+    quelvo::test::runMessageLoopUntil ([&]
+                                       { return done.load(); },
+                                       30000);
+    hostMain.join();
+    EXPECT_TRUE (seen.created);
+    EXPECT_TRUE (EditorProcessor::Editor::madeOnMessageThread);
+    EXPECT_EQ (seen.width, 400u);
+    EXPECT_EQ (seen.height, 200u);
+    EXPECT_TRUE (seen.parented);
+    EXPECT_TRUE (seen.shown);
+    EXPECT_TRUE (seen.painted) << "the editor never showed in the host's window";
+    EXPECT_TRUE (seen.resized);
+    EXPECT_EQ (seen.resizedWidth, 600u);
+    EXPECT_EQ (seen.resizedHeight, 300u);
+    EXPECT_TRUE (seen.hidden);
+    EXPECT_FALSE (seen.sizeAfterDestroy);
+    EXPECT_FALSE (EditorProcessor::Editor::stillActiveWhenDeleted);
+    EXPECT_EQ (processorOf (plugin)->getActiveEditor(), nullptr);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_TRUE (host.fds.empty());
 }
 
 TEST (ClapWrapper, TheEffectsOwnEditorSizesItselfThroughTheHost)
