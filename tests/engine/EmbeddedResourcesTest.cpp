@@ -210,12 +210,13 @@ TEST (EmbeddedResources, ImpulseResponsesDecayIntoTheirLength)
             EXPECT_LT (levels[w], levels[w - 1] - 1.0) << "half second " << w;
         EXPECT_LT (levels.back(), loudest - 90.0);
 
-        // Every octave band decays; the highs no slower than the bass.
+        // Every octave band decays, none stops dead (the wooden body dies within a few tenths of a
+        // second above 500 Hz); the highs no slower than the bass.
         double previous = 1.0e9;
         for (auto centre : { 250.0, 1000.0, 4000.0 })
         {
             const auto t60 = quelvo::test::decayTime (x, centre, ir.sampleRate);
-            EXPECT_GT (t60, 0.5) << centre;
+            EXPECT_GT (t60, 0.1) << centre;
             EXPECT_LT (t60, previous * 1.1) << centre;
             previous = t60;
         }

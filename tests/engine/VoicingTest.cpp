@@ -162,12 +162,12 @@ struct Voiced
     QuelvoAudioProcessor processor;
 };
 
-/** A spectrogram of each response (log frequency 30 Hz..20 kHz upwards with grey lines at 100 Hz,
-    1 kHz and 10 kHz, time to the right with a tick every second, 0 to -90 dB of the loudest cell
+/** A spectrogram of the first 6.4 s of each response (log frequency 30 Hz..20 kHz upwards with
+    grey lines at 100 Hz, 1 kHz and 10 kHz, time to the right with a tick every second, 0 to -90 dB of the loudest cell
     from red through green to black), stacked. */
 void drawSpectrogram (const std::vector<std::vector<double>>& responses, const juce::File& file)
 {
-    constexpr int width = 600, rows = 200, hop = 1024, size = 4096;
+    constexpr int width = 600, rows = 200, hop = 512, size = 4096;
     juce::Image image (juce::Image::RGB, width, rows * (int) responses.size(), true);
 
     for (size_t r = 0; r < responses.size(); ++r)
@@ -222,62 +222,115 @@ void drawSpectrogram (const std::vector<std::vector<double>>& responses, const j
 }
 
 const char* const pathNames[] = { "Mono", "Stereo", "Resonate" };
+const char* const setNames[] = { "Lo", "Hi" };
+
+/** Mean power per bin over the fraction of an octave around each bin, from a running sum. */
+struct SmoothedPower
+{
+    explicit SmoothedPower (const Spectrum& s)
+        : cumulative (s.size() + 1, 0.0)
+    {
+        for (size_t k = 0; k < s.size(); ++k)
+            cumulative[k + 1] = cumulative[k] + std::norm (s[k]);
+    }
+
+    double around (size_t k, double octaves) const
+    {
+        const auto bins = cumulative.size() - 1;
+        const auto a = std::min (bins - 1, (size_t) std::floor ((double) k * std::pow (2.0, -octaves / 2.0)));
+        const auto b = std::min (bins, std::max (a + 1, (size_t) std::ceil ((double) k * std::pow (2.0, octaves / 2.0)) + 1));
+        return (cumulative[b] - cumulative[a]) / (double) (b - a);
+    }
+
+    double between (double low, double high, double binHz) const
+    {
+        const auto a = std::min (cumulative.size() - 1, (size_t) std::ceil (low / binHz));
+        const auto b = std::min (cumulative.size() - 1, (size_t) std::ceil (high / binHz));
+        return cumulative[b] - cumulative[a];
+    }
+
+    std::vector<double> cumulative;
+};
+
+constexpr int spectrumSize = 1 << 20;
+
+/** The largest rise of the response smoothed to fraction octaves over the response smoothed to a
+    third octave, between low and high. */
+Rise largestSmoothedRise (const std::vector<double>& x, double fraction, double low, double high)
+{
+    const SmoothedPower power (spectrumOf (x, spectrumSize));
+    const auto binHz = voicingRate / spectrumSize;
+    Rise worst { -1000.0, 0.0 };
+    for (auto k = (size_t) std::ceil (low / binHz); (double) k * binHz <= high; ++k)
+    {
+        const auto rise = decibels (power.around (k, fraction) / power.around (k, 1.0 / 3.0));
+        if (rise > worst.decibels)
+            worst = { rise, (double) k * binHz };
+    }
+    return worst;
+}
+
 } // namespace
 
 TEST (Voicing, TheDefaultsKeepLevelsFlatAndBalanced)
 {
-    Voiced v;
-
-    // A -7 dBFS sawtooth on A2 leaves at or below full scale.
-    const auto sawOut = v.run (saw (110.0, std::pow (10.0, -7.0 / 20.0), voicingRate, 3.0));
-    double sawPeak = 0.0;
-    for (auto& channel : sawOut)
-        for (auto value : channel)
-            sawPeak = std::max (sawPeak, std::abs (value));
-    std::cout << "saw peak " << 20.0 * std::log10 (sawPeak) << " dBFS\n";
-    EXPECT_LE (sawPeak, 1.0);
-
-    // No single frequency of the wet sum stands more than 12 dB above its third octave.
-    const auto response = v.wetImpulseResponse (11.0);
-    for (int ch = 0; ch < 2; ++ch)
+    for (int set = 0; set < 2; ++set)
     {
-        const auto rise = largestNarrowBandRise (spectrumOf (response[(size_t) ch], 1 << 19), voicingRate, 30.0, 18000.0);
-        std::cout << "wet sum, channel " << ch << ": largest narrow-band rise " << rise.decibels << " dB at " << rise.frequency << " Hz\n";
-        EXPECT_LE (rise.decibels, 12.0) << "channel " << ch;
+        SCOPED_TRACE (setNames[set]);
+        Voiced v (set == 1);
+
+        // A -7 dBFS sawtooth on A2 leaves at or below full scale.
+        const auto sawOut = v.run (saw (110.0, std::pow (10.0, -7.0 / 20.0), voicingRate, 3.0));
+        double sawPeak = 0.0;
+        for (auto& channel : sawOut)
+            for (auto value : channel)
+                sawPeak = std::max (sawPeak, std::abs (value));
+        std::cout << "saw peak " << 20.0 * std::log10 (sawPeak) << " dBFS\n";
+        EXPECT_LE (sawPeak, 1.0);
+
+        // No narrow band of the wet sum, smoothed to 1/24 octave, stands more than 12 dB above its
+        // third octave (the strings' single partials do, as they should).
+        const auto response = v.wetImpulseResponse (11.0);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto rise = largestSmoothedRise (response[(size_t) ch], 1.0 / 24.0, 30.0, 18000.0);
+            std::cout << "wet sum, channel " << ch << ": largest rise at 1/24 octave " << rise.decibels << " dB at " << rise.frequency << " Hz\n";
+            EXPECT_LE (rise.decibels, 12.0) << "channel " << ch;
+        }
+
+        const auto whole = brightnessOf (response[0], voicingRate);
+        std::cout << "wet response centroid " << whole.centroid << " Hz, " << whole.above4k * 100.0 << " % above 4 kHz\n";
+
+        // The three paths within 3 dB of each other for the same plucked phrase.
+        const auto phrase = pluckedPhrase (voicingRate, 3.0);
+        double levels[3] = {};
+        for (int p = 0; p < 3; ++p)
+        {
+            v.usePaths ({ p });
+            v.silenceTails();
+            auto phraseWithTail = phrase;
+            phraseWithTail.resize (phrase.size() + (size_t) voicingRate, 0.0);
+            const auto out = v.wet (phraseWithTail);
+            levels[p] = decibels ((energy (out[0]) + energy (out[1])) / 2.0 / (double) out[0].size());
+            std::cout << pathNames[p] << ": wet level " << levels[p] << " dB\n";
+        }
+        const auto [lowest, highest] = std::minmax_element (std::begin (levels), std::end (levels));
+        EXPECT_LE (*highest - *lowest, 3.0);
+
+        // "Stereo" keeps its bass in phase and centred and opens up above 1 kHz.
+        v.usePaths ({ 1 });
+        const auto stereo = v.wetImpulseResponse (6.0);
+        const auto lowLeft = band (stereo[0], 63.0, 250.0, voicingRate), lowRight = band (stereo[1], 63.0, 250.0, voicingRate);
+        const auto highCorrelation = correlation (band (stereo[0], 1000.0, 20000.0, voicingRate), band (stereo[1], 1000.0, 20000.0, voicingRate));
+        const auto lowBalance = decibels (energy (lowLeft) / energy (lowRight));
+        const auto balance = decibels (energy (stereo[0]) / energy (stereo[1]));
+        std::cout << "Stereo: low-band correlation " << correlation (lowLeft, lowRight) << ", above 1 kHz " << highCorrelation
+                  << ", left/right " << balance << " dB (low band " << lowBalance << " dB)\n";
+        EXPECT_GE (correlation (lowLeft, lowRight), 0.6);
+        EXPECT_LE (std::abs (lowBalance), 0.5);
+        EXPECT_LE (std::abs (balance), 0.5);
+        EXPECT_LE (std::abs (highCorrelation), 0.3);
     }
-
-    const auto whole = brightnessOf (response[0], voicingRate);
-    std::cout << "wet response centroid " << whole.centroid << " Hz, " << whole.above4k * 100.0 << " % above 4 kHz\n";
-
-    // The three paths within 3 dB of each other for the same plucked phrase.
-    const auto phrase = pluckedPhrase (voicingRate, 3.0);
-    double levels[3] = {};
-    for (int p = 0; p < 3; ++p)
-    {
-        v.usePaths ({ p });
-        v.silenceTails();
-        auto phraseWithTail = phrase;
-        phraseWithTail.resize (phrase.size() + (size_t) voicingRate, 0.0);
-        const auto out = v.wet (phraseWithTail);
-        levels[p] = decibels ((energy (out[0]) + energy (out[1])) / 2.0 / (double) out[0].size());
-        std::cout << pathNames[p] << ": wet level " << levels[p] << " dB\n";
-    }
-    const auto [lowest, highest] = std::minmax_element (std::begin (levels), std::end (levels));
-    EXPECT_LE (*highest - *lowest, 3.0);
-
-    // "Stereo" keeps its bass in phase and centred and opens up above 1 kHz.
-    v.usePaths ({ 1 });
-    const auto stereo = v.wetImpulseResponse (6.0);
-    const auto lowLeft = band (stereo[0], 63.0, 250.0, voicingRate), lowRight = band (stereo[1], 63.0, 250.0, voicingRate);
-    const auto highCorrelation = correlation (band (stereo[0], 1000.0, 20000.0, voicingRate), band (stereo[1], 1000.0, 20000.0, voicingRate));
-    const auto lowBalance = decibels (energy (lowLeft) / energy (lowRight));
-    const auto balance = decibels (energy (stereo[0]) / energy (stereo[1]));
-    std::cout << "Stereo: low-band correlation " << correlation (lowLeft, lowRight) << ", above 1 kHz " << highCorrelation
-              << ", left/right " << balance << " dB (low band " << lowBalance << " dB)\n";
-    EXPECT_GE (correlation (lowLeft, lowRight), 0.6);
-    EXPECT_LE (std::abs (lowBalance), 0.5);
-    EXPECT_LE (std::abs (balance), 0.5);
-    EXPECT_LE (std::abs (highCorrelation), 0.3);
 }
 
 TEST (Voicing, EachPathKeepsItsAttackAndAPluckedStringSoundsBright)
@@ -318,7 +371,7 @@ TEST (Voicing, EachPathKeepsItsAttackAndAPluckedStringSoundsBright)
         const auto out = v.wet (phrase);
         const auto b = brightnessOf (out[0], voicingRate);
         centroids[set] = b.centroid;
-        std::cout << (set == 0 ? "Lo" : "Hi") << " plucked string: dry centroid " << dry.centroid << " Hz; wet centroid " << b.centroid << " Hz, "
+        std::cout << (set == 0 ? "Lo" : "Hi") << " plucked string: dry centroid " << dry.centroid << " Hz, " << dry.above4k * 100.0 << " % above 4 kHz; wet centroid " << b.centroid << " Hz, "
                   << b.above4k * 100.0 << " % above 4 kHz\n";
         EXPECT_GE (b.centroid, 600.0);
         EXPECT_GE (b.above4k, 0.01);

@@ -123,19 +123,31 @@ inline void addMode (std::vector<double>& out, int start, double freq, double am
     }
 }
 
-/** Adds band-limited noise that builds up over buildSeconds and then falls by 60 dB in t60. */
+/** Adds band-limited noise that builds up over buildSeconds and then falls by 60 dB in t60. The
+    band is three band-passes of the given q in a row: their skirts fall by 18 dB per octave, so
+    that a loud band leaks little of its own decay into quiet bands far from it. From leadStart
+    on (when before start) the band already sounds softly, at leadLevel of its level, until it
+    builds up. */
 inline void addDecayingNoiseBand (std::vector<double>& out, int start, double centre, double q, double level,
-                                  double buildSeconds, double t60, double rate, Noise& noise)
+                                  double buildSeconds, double t60, double rate, Noise& noise,
+                                  int leadStart = -1, double leadLevel = 0.0)
 {
-    auto filter = Biquad::bandPass (centre, q, rate);
+    Biquad filters[3] = { Biquad::bandPass (centre, q, rate), Biquad::bandPass (centre, q, rate), Biquad::bandPass (centre, q, rate) };
+    const auto band = [&filters, &noise]
+    { return filters[2].process (filters[1].process (filters[0].process (noise.gaussian()))); };
+
+    for (int n = std::max (0, leadStart); n < std::min (start, (int) out.size()); ++n)
+        out[(size_t) n] += band() * level * leadLevel;
+
     const auto decay = std::exp (-ln1000 / (t60 * rate));
     const auto build = std::exp (-1.0 / (std::max (1.0e-4, buildSeconds) * rate));
     auto envelope = level, buildUp = 1.0;
+    const auto lead = leadStart >= 0 && leadStart < start ? level * leadLevel : 0.0;
 
     const auto end = std::min ((int) out.size(), start + (int) std::ceil (t60 * rate * 100.0 / 60.0));
     for (int n = start; n < end; ++n)
     {
-        out[(size_t) n] += filter.process (noise.gaussian()) * envelope * (1.0 - buildUp);
+        out[(size_t) n] += band() * (envelope * (1.0 - buildUp) + lead * buildUp);
         envelope *= decay;
         buildUp *= build;
     }
