@@ -1,13 +1,16 @@
 // How the embedded impulse responses sound through the whole processor at the defaults, 48 kHz:
-// levels, narrow-band gains, the paths' balance, brightness and the stereo image, each measured
-// here with FFTW on what the processor puts out. The test also draws a spectrogram of each set's
-// wet response into the build tree (voicing/), for listening with the eyes.
+// levels, narrow-band gains, the paths' balance, brightness and the stereo image, and for each
+// path the decay per octave (Schroeder), its resonances, partials, colour and what a kick leaves
+// behind, each measured here with FFTW and filters of the test's own on what the processor puts
+// out. The test also draws a spectrogram of each set's wet response into the build tree
+// (voicing/), for listening with the eyes.
 #include "engine/QuelvoAudioProcessor.h"
 #include "support/ProcessorFixture.h"
 #include "support/ProcessorProbe.h"
 #include "support/Spectra.h"
 
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -224,6 +227,74 @@ void drawSpectrogram (const std::vector<std::vector<double>>& responses, const j
 const char* const pathNames[] = { "Mono", "Stereo", "Resonate" };
 const char* const setNames[] = { "Lo", "Hi" };
 
+/** The signal through a third-order Butterworth octave band-pass around centre, applied to its
+    spectrum (zero phase, zero-padded so that nothing wraps around). */
+std::vector<double> octaveBand (const std::vector<double>& x, double centre, double rate)
+{
+    const auto size = 2 * (int) juce::nextPowerOfTwo ((int) x.size());
+    const auto s = spectrumOf (x, size);
+    std::vector<fftw_complex> in (s.size());
+    const auto q = 1.0 / (std::sqrt (2.0) - 1.0 / std::sqrt (2.0));
+    for (size_t k = 0; k < s.size(); ++k)
+    {
+        const auto f = std::max (1.0e-3, (double) k * rate / size);
+        const auto gain = 1.0 / std::sqrt (1.0 + std::pow (q * (f / centre - centre / f), 6.0));
+        in[k][0] = s[k].real() * gain;
+        in[k][1] = s[k].imag() * gain;
+    }
+
+    std::vector<double> out ((size_t) size);
+    auto plan = fftw_plan_dft_c2r_1d (size, in.data(), out.data(), FFTW_ESTIMATE);
+    fftw_execute (plan);
+    fftw_destroy_plan (plan);
+    out.resize (x.size());
+    for (auto& v : out)
+        v /= size;
+    return out;
+}
+
+struct Decay
+{
+    double t30, edt;
+};
+
+/** Schroeder's backward-integrated decay of a band's power (summed over the channels) from where
+    it first comes within 20 dB of its loudest sample: T30 from the fit between -5 and -35 dB, EDT from 0 to -10 dB. */
+Decay schroederDecay (const std::vector<double>& power, double rate)
+{
+    const auto loudest = *std::max_element (power.begin(), power.end());
+    size_t onset = 0;
+    while (onset < power.size() && power[onset] < loudest * 0.01)
+        ++onset;
+
+    std::vector<double> level (power.size() - onset);
+    double remaining = 0.0;
+    for (auto i = power.size(); i-- > onset;)
+        level[i - onset] = remaining += power[i];
+    const auto total = level[0];
+    for (auto& l : level)
+        l = decibels (l / total);
+
+    // The least-squares slope of the curve between two levels, as a 60 dB decay time.
+    const auto fit = [&level, rate] (double from, double to)
+    {
+        double n = 0.0, st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+        for (size_t i = 0; i < level.size() && level[i] >= to; ++i)
+            if (level[i] <= from)
+            {
+                const auto t = (double) i / rate;
+                n += 1.0;
+                st += t;
+                sl += level[i];
+                stt += t * t;
+                stl += t * level[i];
+            }
+        const auto slope = (n * stl - st * sl) / (n * stt - st * st);
+        return n > 2.0 && slope < 0.0 ? -60.0 / slope : 0.0;
+    };
+    return { fit (-5.0, -35.0), fit (0.0, -10.0) };
+}
+
 /** Mean power per bin over the fraction of an octave around each bin, from a running sum. */
 struct SmoothedPower
 {
@@ -270,6 +341,69 @@ Rise largestSmoothedRise (const std::vector<double>& x, double fraction, double 
     return worst;
 }
 
+/** The decay of both channels in the octave band around centre. */
+Decay octaveDecay (const std::array<std::vector<double>, 2>& response, double centre)
+{
+    std::vector<double> power (response[0].size(), 0.0);
+    for (auto& channel : response)
+    {
+        const auto y = octaveBand (channel, centre, voicingRate);
+        for (size_t i = 0; i < y.size(); ++i)
+            power[i] += y[i] * y[i];
+    }
+    return schroederDecay (power, voicingRate);
+}
+
+/** The wet response of each path alone and of all three together, per set, at the defaults with
+    Dry off: made once, measured by every test below. */
+struct WetResponses
+{
+    static constexpr double seconds = 15.5; // past the end of the longest response
+
+    WetResponses()
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            Voiced v (s == 1);
+            set (v.processor, "Dry", 0.0f);
+            for (int p = 0; p <= 3; ++p)
+            {
+                if (p < 3)
+                    v.usePaths ({ p });
+                else
+                    v.usePaths ({ 0, 1, 2 });
+                v.silenceTails();
+                std::vector<double> impulse ((size_t) (seconds * voicingRate), 0.0);
+                impulse[0] = 1.0;
+                responses[(size_t) s][(size_t) p] = v.run (impulse);
+            }
+        }
+    }
+
+    /** Path 0..2, or 3 for the three together. */
+    const std::array<std::vector<double>, 2>& of (int set, int path) const { return responses[(size_t) set][(size_t) path]; }
+
+    std::array<std::array<std::array<std::vector<double>, 2>, 4>, 2> responses;
+};
+
+const WetResponses& wetResponses()
+{
+    static const WetResponses made;
+    return made;
+}
+
+/** The energy of x in each third octave from 100 Hz to 8 kHz, in dB. */
+std::vector<double> thirdOctaveLevels (const std::vector<double>& x)
+{
+    const SmoothedPower power (spectrumOf (x, spectrumSize));
+    std::vector<double> levels;
+    for (int b = 0; b <= 19; ++b)
+    {
+        const auto centre = 100.0 * std::pow (2.0, b / 3.0);
+        levels.push_back (decibels (power.between (centre * std::pow (2.0, -1.0 / 6.0), centre * std::pow (2.0, 1.0 / 6.0), voicingRate / spectrumSize)));
+    }
+    return levels;
+}
 } // namespace
 
 TEST (Voicing, TheDefaultsKeepLevelsFlatAndBalanced)
@@ -398,4 +532,306 @@ TEST (Voicing, EachPathKeepsItsAttackAndAPluckedStringSoundsBright)
     }
 
     EXPECT_GT (centroids[1], centroids[0]) << "\"Hi\" is the brighter set";
+}
+
+TEST (Voicing, TheDecayMeasureReadsKnownDecays)
+{
+    // Noise dying exponentially at a known rate, 50 ms after its start: what the octave filters
+    // and the Schroeder fit read back, from a short body's decay to a long string's, wherever
+    // the filter rings for a small part of the decay (bandwidth times decay at least 16).
+    for (auto t60 : { 0.15, 0.4, 1.0, 4.0 })
+        for (auto centre : { 125.0, 1000.0, 8000.0 })
+        {
+            if (centre / std::sqrt (2.0) * t60 < 16.0)
+                continue;
+
+            juce::Random random (7);
+            std::array<std::vector<double>, 2> x;
+            x[0].assign ((size_t) (1.5 * t60 * voicingRate + voicingRate), 0.0);
+            for (auto i = (size_t) (0.05 * voicingRate); i < x[0].size(); ++i)
+                x[0][i] = (random.nextDouble() * 2.0 - 1.0) * std::exp (-6.907755 * ((double) i / voicingRate - 0.05) / t60);
+            x[1] = x[0];
+            const auto decay = octaveDecay (x, centre);
+            EXPECT_NEAR (decay.t30, t60, 0.05 * t60 + 0.02) << t60 << " s at " << centre << " Hz";
+            EXPECT_NEAR (decay.edt, t60, 0.1 * t60 + 0.02) << t60 << " s at " << centre << " Hz";
+        }
+}
+
+TEST (Voicing, EachPathDecaysAsItsKindOfSpaceDoes)
+{
+    // The wooden body dies within half a second above 500 Hz; the small room rings for about a
+    // second and dulls as it dies; the strings ring on for seconds in the middle, not in the bass.
+    struct Target
+    {
+        int path;
+        double centre, shortest, longest;
+    };
+    const Target targets[] = {
+        { 0, 125.0, 0.0, 0.8 },
+        { 0, 250.0, 0.0, 0.8 },
+        { 0, 500.0, 0.0, 0.5 },
+        { 0, 1000.0, 0.0, 0.5 },
+        { 0, 2000.0, 0.0, 0.5 },
+        { 0, 4000.0, 0.0, 0.5 },
+        { 0, 8000.0, 0.0, 0.5 },
+        { 1, 125.0, 0.0, 1.2 },
+        { 1, 250.0, 0.5, 1.2 },
+        { 1, 500.0, 0.5, 1.2 },
+        { 1, 1000.0, 0.5, 1.2 },
+        { 1, 2000.0, 0.5, 1.2 },
+        { 1, 4000.0, 0.5, 1.2 },
+        { 2, 63.0, 0.0, 1.5 },
+        { 2, 125.0, 0.0, 1.5 },
+        { 2, 250.0, 3.0, 8.0 },
+        { 2, 500.0, 3.0, 8.0 },
+        { 2, 1000.0, 3.0, 8.0 },
+    };
+    const double centres[] = { 63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 };
+
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+        for (int p = 0; p < 3; ++p)
+        {
+            std::map<double, Decay> decays;
+            std::cout << setNames[s] << " " << pathNames[p] << ": T30";
+            for (auto centre : centres)
+            {
+                decays[centre] = octaveDecay (wet.of (s, p), centre);
+                std::cout << " " << centre << " Hz " << decays[centre].t30;
+            }
+            std::cout << " s; EDT 1 kHz " << decays[1000.0].edt << " s\n";
+
+            for (auto& t : targets)
+                if (t.path == p)
+                {
+                    const auto t30 = decays[t.centre].t30;
+                    EXPECT_GT (t30, std::max (t.shortest, 0.0)) << setNames[s] << " " << pathNames[p] << " " << t.centre << " Hz";
+                    EXPECT_LE (t30, t.longest) << setNames[s] << " " << pathNames[p] << " " << t.centre << " Hz";
+                }
+
+            if (p == 0)
+            {
+                EXPECT_LE (decays[1000.0].edt, 0.35) << setNames[s] << " Mono's early decay at 1 kHz";
+            }
+            if (p == 1)
+            {
+                EXPECT_LE (decays[8000.0].t30 * 1.5, decays[1000.0].t30) << setNames[s] << " Stereo dulls as it dies";
+            }
+        }
+}
+
+TEST (Voicing, MonoHasAFewStrongBodyResonances)
+{
+    // A peak of the response at 1/48 octave over the response smoothed to a third octave; peaks
+    // closer than a twelfth of an octave count as one.
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+    {
+        const SmoothedPower power (spectrumOf (wet.of (s, 0)[0], spectrumSize));
+        const auto binHz = voicingRate / spectrumSize;
+        std::vector<std::pair<double, double>> resonances; // frequency, rise in dB
+        for (auto k = (size_t) std::ceil (90.0 / binHz); (double) k * binHz <= 600.0; ++k)
+        {
+            const auto rise = decibels (power.around (k, 1.0 / 48.0) / power.around (k, 1.0 / 3.0));
+            const auto f = (double) k * binHz;
+            if (rise < 6.0)
+                continue;
+            if (! resonances.empty() && f < resonances.back().first * std::pow (2.0, 1.0 / 12.0))
+                resonances.back() = rise > resonances.back().second ? std::make_pair (f, rise) : resonances.back();
+            else
+                resonances.emplace_back (f, rise);
+        }
+
+        std::cout << setNames[s] << " Mono resonances:";
+        int withinRange = 0;
+        for (auto& [f, rise] : resonances)
+        {
+            std::cout << " " << f << " Hz +" << rise << " dB";
+            withinRange += rise <= 12.0 ? 1 : 0;
+            EXPECT_LE (rise, 12.0) << setNames[s] << " at " << f << " Hz";
+        }
+        std::cout << "\n";
+        EXPECT_GE (withinRange, 3) << setNames[s];
+    }
+}
+
+TEST (Voicing, StereoKeepsItsBassTogetherAndItsHighsApart)
+{
+    struct Band
+    {
+        double low, high, least, most;
+    };
+    const Band bands[] = {
+        { 63.0, 125.0, 0.6, 1.0 },
+        { 125.0, 250.0, 0.6, 1.0 },
+        { 63.0, 250.0, 0.6, 1.0 },
+        { 1000.0, 2000.0, -1.0, 0.3 },
+        { 2000.0, 4000.0, -1.0, 0.3 },
+        { 4000.0, 8000.0, -1.0, 0.3 },
+        { 8000.0, 16000.0, -1.0, 0.3 },
+        { 1000.0, 20000.0, -1.0, 0.3 },
+    };
+
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+        for (auto& b : bands)
+        {
+            const auto& r = wet.of (s, 1);
+            const auto c = correlation (band (r[0], b.low, b.high, voicingRate), band (r[1], b.low, b.high, voicingRate));
+            std::cout << setNames[s] << " Stereo: correlation " << b.low << "-" << b.high << " Hz " << c << "\n";
+            EXPECT_GE (c, b.least) << setNames[s] << " " << b.low << " Hz";
+            EXPECT_LE (c, b.most) << setNames[s] << " " << b.low << " Hz";
+        }
+}
+
+TEST (Voicing, ResonateRingsInClearPartialsOfEveryPitchClass)
+{
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& x = wet.of (s, 2)[0];
+
+        // From 0.5 s to 3 s, Hann-windowed: partials stand far above what lies between them.
+        const auto from = (size_t) (0.5 * voicingRate), length = (size_t) (2.5 * voicingRate);
+        std::vector<double> segment (length);
+        for (size_t i = 0; i < length; ++i)
+            segment[i] = x[from + i] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) length));
+        const auto size = 1 << 18;
+        const auto spectrum = spectrumOf (segment, size);
+        std::vector<double> powers;
+        for (auto k = (size_t) (125.0 * size / voicingRate); k < (size_t) (2000.0 * size / voicingRate); ++k)
+            powers.push_back (std::norm (spectrum[k]));
+        std::sort (powers.begin(), powers.end());
+        const auto peaky = decibels (powers[(size_t) (0.999 * (double) powers.size())] / powers[powers.size() / 2]);
+
+        // Everything after 0.5 s, gathered per pitch class (semitones from A, within half of one).
+        std::vector<double> tail (x.begin() + (long) from, x.end());
+        const auto all = spectrumOf (tail, spectrumSize);
+        const auto binHz = voicingRate / spectrumSize;
+        double pitchClass[12] = {};
+        for (auto k = (size_t) (55.0 / binHz); k < (size_t) (2000.0 / binHz); ++k)
+            pitchClass[((int) std::lround (12.0 * std::log2 ((double) k * binHz / 440.0)) % 12 + 12) % 12] += std::norm (all[k]);
+        const auto [quietest, loudest] = std::minmax_element (std::begin (pitchClass), std::end (pitchClass));
+        const auto spread = decibels (*loudest / *quietest);
+
+        std::cout << setNames[s] << " Resonate: 99.9th percentile " << peaky << " dB over the median; pitch classes within " << spread << " dB\n";
+        EXPECT_GE (peaky, 25.0) << setNames[s];
+        EXPECT_LE (spread, 6.0) << setNames[s];
+    }
+}
+
+TEST (Voicing, EachPathHasAColourOfItsOwnAndLoIsDarker)
+{
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+    {
+        std::vector<double> levels[3];
+        for (int p = 0; p < 3; ++p)
+        {
+            levels[p] = thirdOctaveLevels (wet.of (s, p)[0]);
+            const auto right = thirdOctaveLevels (wet.of (s, p)[1]);
+            for (size_t b = 0; b < right.size(); ++b)
+                levels[p][b] = 10.0 * std::log10 (0.5 * (std::pow (10.0, levels[p][b] / 10.0) + std::pow (10.0, right[b] / 10.0)));
+        }
+
+        for (int p = 0; p < 3; ++p)
+        {
+            std::cout << setNames[s] << " " << pathNames[p] << " third octaves from 100 Hz (dB):";
+            for (auto l : levels[p])
+                std::cout << " " << juce::roundToInt (l);
+            std::cout << "\n";
+        }
+
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+            {
+                int apart = 0;
+                for (size_t band = 0; band < levels[a].size(); ++band)
+                    apart += std::abs (levels[a][band] - levels[b][band]) >= 4.0 ? 1 : 0;
+                std::cout << setNames[s] << " " << pathNames[a] << " and " << pathNames[b] << ": " << apart << " third octaves 4 dB apart\n";
+                EXPECT_GE (apart, 3) << setNames[s] << " " << pathNames[a] << " and " << pathNames[b];
+            }
+    }
+
+    for (int p = 0; p < 3; ++p)
+    {
+        const auto lo = brightnessOf (wet.of (0, p)[0], voicingRate).centroid, hi = brightnessOf (wet.of (1, p)[0], voicingRate).centroid;
+        std::cout << pathNames[p] << ": centroid Lo " << lo << " Hz, Hi " << hi << " Hz\n";
+        EXPECT_LT (lo, hi) << pathNames[p];
+    }
+}
+
+TEST (Voicing, EveryResponseStaysUnderTheNarrowBandLimitAndDecaysPast100Decibels)
+{
+    const auto& wet = wetResponses();
+    for (int s = 0; s < 2; ++s)
+        for (int p = 0; p <= 3; ++p)
+        {
+            const auto name = juce::String (setNames[s]) + " " + (p < 3 ? pathNames[p] : "all paths");
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                // The sum of the paths is held to it by the level test.
+                const auto& x = wet.of (s, p)[(size_t) ch];
+                const auto rise = largestSmoothedRise (x, 1.0 / 24.0, 30.0, 18000.0);
+                if (p < 3)
+                {
+                    EXPECT_LE (rise.decibels, 12.0) << name << " channel " << ch << " at " << rise.frequency << " Hz";
+                }
+
+                // Each quarter second after the loudest is quieter than the one before, until 100 dB down.
+                const auto window = (size_t) (0.25 * voicingRate);
+                std::vector<double> levels;
+                for (size_t start = 0; start + window <= x.size(); start += window)
+                    levels.push_back (decibels (energy (x, start, start + window) / (double) window));
+                const auto loudest = std::max_element (levels.begin(), levels.end());
+                auto w = loudest + 1;
+                for (; w != levels.end() && *(w - 1) > *loudest - 100.0; ++w)
+                    EXPECT_LT (*w, *(w - 1) - 1.0) << name << " channel " << ch << ", quarter second " << (w - levels.begin());
+                EXPECT_LT (levels.back(), *loudest - 100.0) << name << " channel " << ch;
+                if (ch == 0)
+                    std::cout << name << ": largest rise at 1/24 octave " << rise.decibels << " dB at " << rise.frequency << " Hz; 100 dB down after "
+                              << 0.25 * (double) (w - levels.begin()) << " s\n";
+            }
+        }
+}
+
+TEST (Voicing, AKickLeavesNoBassWash)
+{
+    // A 50 Hz sine burst of 0.2 s with a click at its start, peaking at -6 dBFS.
+    const auto kickEnd = (size_t) (0.2 * voicingRate);
+    std::vector<double> kick ((size_t) (3.0 * voicingRate), 0.0);
+    juce::Random random (50);
+    for (size_t i = 0; i < kickEnd; ++i)
+    {
+        const auto t = (double) i / voicingRate;
+        const auto edges = std::min (1.0, std::min (t, 0.2 - t) / 0.005);
+        kick[i] = std::sin (juce::MathConstants<double>::twoPi * 50.0 * t) * edges + (i < 48 ? (random.nextDouble() * 2.0 - 1.0) * (1.0 - (double) i / 48.0) : 0.0);
+    }
+    double peak = 0.0;
+    for (auto v : kick)
+        peak = std::max (peak, std::abs (v));
+    for (auto& v : kick)
+        v *= std::pow (10.0, -6.0 / 20.0) / peak;
+
+    for (int s = 0; s < 2; ++s)
+    {
+        Voiced v (s == 1);
+        set (v.processor, "Dry", 0.0f);
+        v.silenceTails();
+        const auto out = v.run (kick);
+
+        // The energy below 250 Hz in windows of 10 ms.
+        const auto window = (size_t) (0.01 * voicingRate);
+        const auto left = band (out[0], 1.0, 250.0, voicingRate), right = band (out[1], 1.0, 250.0, voicingRate);
+        std::vector<double> levels;
+        for (size_t start = 0; start + window <= left.size(); start += window)
+            levels.push_back (decibels (energy (left, start, start + window) + energy (right, start, start + window)));
+        const auto loudest = *std::max_element (levels.begin(), levels.end());
+        size_t last = 0;
+        for (size_t w = 0; w < levels.size(); ++w)
+            last = levels[w] >= loudest - 40.0 ? w : last;
+        const auto after = (double) ((last + 1) * window) / voicingRate - 0.2;
+        std::cout << setNames[s] << ": the bass falls 40 dB below its peak " << after << " s after the kick\n";
+        EXPECT_LE (after, 0.8) << setNames[s];
+    }
 }
