@@ -16,7 +16,7 @@ namespace
 // convention is e^(+i): the forward result holds R[k] = sum a[j] cos (2 pi j k / n) and
 // I[k] = sum a[j] sin (2 pi j k / n), with R[n/2] packed into a[1].
 
-QUELVO_VECTOR_CLONES void bitReverse (int n, int* ip, double* a)
+void bitReverse (int n, int* ip, double* a)
 {
     ip[0] = 0;
     int l = n;
@@ -227,9 +227,8 @@ void radix4Pass (int n, int l, double* a, const double* w) noexcept
             butterfly (a, j, l, u); });
 }
 
-// The same pass on two complex values at once (four doubles to a vector): contiguous butterflies
-// of one group when a group holds two or more, otherwise the butterflies of two groups side by
-// side, each with its own twiddles.
+// Sizes below 64 points run the scalar passes above; larger ones the vector kernels below, two
+// complex values (four doubles) to a vector.
 using vector::Double4;
 using vector::load4;
 using vector::store4;
@@ -316,35 +315,6 @@ QUELVO_KERNEL_BODY Double4 highHalves (Double4 a, Double4 b) noexcept
 #endif
 }
 
-// Groups of one butterfly (span 2) come in neighbours, j and j + 8, that fill sixteen doubles:
-// the two butterflies side by side, each with its own twiddles.
-QUELVO_KERNEL_BODY void vectorPair (double* a, int j, const Twiddles4& t) noexcept
-{
-    const auto v0 = load4 (a + j), v1 = load4 (a + j + 4), v2 = load4 (a + j + 8), v3 = load4 (a + j + 12);
-    auto x0 = lowHalves (v0, v2), x1 = highHalves (v0, v2), x2 = lowHalves (v1, v3), x3 = highHalves (v1, v3);
-    butterfly4 (x0, x1, x2, x3, t);
-    store4 (a + j, lowHalves (x0, x1));
-    store4 (a + j + 4, lowHalves (x2, x3));
-    store4 (a + j + 8, highHalves (x0, x1));
-    store4 (a + j + 12, highHalves (x2, x3));
-}
-
-QUELVO_KERNEL_BODY void radix4PassBody (int n, int l, double* a, const double* w) noexcept
-{
-    const int m = l << 2;
-    forEachGroupPair (n, l, w, [a, l, m] (int at, const Twiddles& t, const Twiddles& u)
-                      {
-        if (l >= 4)
-        {
-            vectorGroup (a, at, l, twiddlesOf (t, t));
-            vectorGroup (a, at + m, l, twiddlesOf (u, u));
-        }
-        else
-        {
-            vectorPair (a, at, twiddlesOf (t, u)); // m is 8 here
-        } });
-}
-
 // The real-data steps two bins at a time: bins j and j + 1 from the front, with their mirror
 // images n - j and n - j - 2 from the back (swapped into the same order). Their table step is
 // always 1 (the table has n / 4 entries), so the sines run forwards and the cosines back.
@@ -417,26 +387,21 @@ QUELVO_KERNEL_BODY void realStepBody (int n, double* a, int nc, const double* c)
 }
 
 // Separates the spectrum of the real input from the half-size complex transform.
-QUELVO_KERNEL_BODY void realForwardStepBody (int n, double* a, int nc, const double* c) noexcept
+void realForwardStep (int n, double* a, int nc, const double* c) noexcept
 {
     realStepBody<true> (n, a, nc, c);
 }
 
 // The inverse of realForwardStep; it also conjugates the data for the complex pass.
-QUELVO_KERNEL_BODY void realInverseStepBody (int n, double* a, int nc, const double* c) noexcept
+void realInverseStep (int n, double* a, int nc, const double* c) noexcept
 {
     a[1] = -a[1];
     realStepBody<false> (n, a, nc, c);
     a[(n >> 1) + 1] = -a[(n >> 1) + 1];
 }
 
-QUELVO_AVX2_FMA void realForwardStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realForwardStepBody (n, a, nc, c); }
-QUELVO_AVX2_FMA void realInverseStepAvx2 (int n, double* a, int nc, const double* c) noexcept { realInverseStepBody (n, a, nc, c); }
-void realForwardStepGeneric (int n, double* a, int nc, const double* c) noexcept { realForwardStepBody (n, a, nc, c); }
-void realInverseStepGeneric (int n, double* a, int nc, const double* c) noexcept { realInverseStepBody (n, a, nc, c); }
-
 // Samples in and spectrum out, converted between float and double.
-QUELVO_KERNEL_BODY void widenBody (double* a, const float* data, size_t n) noexcept
+void widen (double* a, const float* data, size_t n) noexcept
 {
     for (size_t i = 0; i < n; ++i)
         a[i] = (double) data[i];
@@ -444,7 +409,7 @@ QUELVO_KERNEL_BODY void widenBody (double* a, const float* data, size_t n) noexc
 
 // The input converted and put into bit-reversed order in one pass (the permutation is its own
 // inverse, so the table serves for reading).
-QUELVO_KERNEL_BODY void widenReversedBody (double* a, const float* data, const int* order, size_t half) noexcept
+void widenReversed (double* a, const float* data, const int* order, size_t half) noexcept
 {
     for (size_t i = 0; i < half; ++i)
     {
@@ -454,7 +419,7 @@ QUELVO_KERNEL_BODY void widenReversedBody (double* a, const float* data, const i
     }
 }
 
-QUELVO_KERNEL_BODY void unpackBody (const double* a, float* re, float* im, size_t half) noexcept
+void unpack (const double* a, float* re, float* im, size_t half) noexcept
 {
     for (size_t k = 0; k < half; ++k)
     {
@@ -463,7 +428,7 @@ QUELVO_KERNEL_BODY void unpackBody (const double* a, float* re, float* im, size_
     }
 }
 
-QUELVO_KERNEL_BODY void packBody (double* a, const float* re, const float* im, size_t half) noexcept
+void pack (double* a, const float* re, const float* im, size_t half) noexcept
 {
     for (size_t k = 0; k < half; ++k)
     {
@@ -472,82 +437,32 @@ QUELVO_KERNEL_BODY void packBody (double* a, const float* re, const float* im, s
     }
 }
 
-QUELVO_KERNEL_BODY void narrowBody (float* data, const double* a, size_t n, double scale) noexcept
+void narrow (float* data, const double* a, size_t n, double scale) noexcept
 {
     for (size_t i = 0; i < n; ++i)
         data[i] = (float) (a[i] * scale);
 }
 
-QUELVO_AVX2_FMA void widenAvx2 (double* a, const float* data, size_t n) noexcept { widenBody (a, data, n); }
-QUELVO_AVX2_FMA void widenReversedAvx2 (double* a, const float* data, const int* order, size_t half) noexcept { widenReversedBody (a, data, order, half); }
-void widenReversedGeneric (double* a, const float* data, const int* order, size_t half) noexcept { widenReversedBody (a, data, order, half); }
-QUELVO_AVX2_FMA void unpackAvx2 (const double* a, float* re, float* im, size_t half) noexcept { unpackBody (a, re, im, half); }
-QUELVO_AVX2_FMA void packAvx2 (double* a, const float* re, const float* im, size_t half) noexcept { packBody (a, re, im, half); }
-QUELVO_AVX2_FMA void narrowAvx2 (float* data, const double* a, size_t n, double scale) noexcept { narrowBody (data, a, n, scale); }
-void widenGeneric (double* a, const float* data, size_t n) noexcept { widenBody (a, data, n); }
-void unpackGeneric (const double* a, float* re, float* im, size_t half) noexcept { unpackBody (a, re, im, half); }
-void packGeneric (double* a, const float* re, const float* im, size_t half) noexcept { packBody (a, re, im, half); }
-void narrowGeneric (float* data, const double* a, size_t n, double scale) noexcept { narrowBody (data, a, n, scale); }
-
-QUELVO_AVX2_FMA void radix4PassAvx2 (int n, int l, double* a, const double* w) noexcept { radix4PassBody (n, l, a, w); }
-
 const bool useAvx2Fma = vector::hasAvx2Fma();
-const auto widen = useAvx2Fma ? widenAvx2 : widenGeneric;
-const auto widenReversed = useAvx2Fma ? widenReversedAvx2 : widenReversedGeneric;
-const auto unpack = useAvx2Fma ? unpackAvx2 : unpackGeneric;
-const auto pack = useAvx2Fma ? packAvx2 : packGeneric;
-const auto narrow = useAvx2Fma ? narrowAvx2 : narrowGeneric;
 
 // The butterfly passes of the complex transform on bit-reversed data. With conjugateOutput
 // the result is conjugated, which with conjugated input gives the transform of the
 // opposite sign.
-// The last pass (radix 4 without twiddles, or radix 2) and the conjugation, two complex values
-// at a time; l is at least 4 whenever n is above 8.
-QUELVO_KERNEL_BODY void lastPassBody (int n, int l, double* a, bool conjugateOutput) noexcept
-{
-    const Twiddles none { 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 };
-
-    if ((l << 2) == n)
-    {
-        vectorGroup (a, 0, l, twiddlesOf (none, none));
-    }
-    else
-    {
-        for (int j = 0; j < l; j += 4)
-        {
-            const auto x0 = load4 (a + j), x1 = load4 (a + j + l);
-            store4 (a + j, x0 + x1);
-            store4 (a + j + l, x0 - x1);
-        }
-    }
-
-    if (conjugateOutput)
-        for (int i = 0; i < n; i += 4)
-            store4 (a + i, load4 (a + i) * Double4 { 1.0, -1.0, 1.0, -1.0 });
-}
-
-QUELVO_AVX2_FMA void lastPassAvx2 (int n, int l, double* a, bool conjugateOutput) noexcept { lastPassBody (n, l, a, conjugateOutput); }
-
-QUELVO_VECTOR_CLONES void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
+void complexPasses (int n, double* a, const double* w, bool conjugateOutput)
 {
     int l = 2;
 
-    const auto pass = useAvx2Fma ? radix4PassAvx2 : radix4Pass;
-
     if (n > 8)
     {
-        pass (n, 2, a, w);
+        radix4Pass (n, 2, a, w);
         l = 8;
 
         while ((l << 2) < n)
         {
-            pass (n, l, a, w);
+            radix4Pass (n, l, a, w);
             l <<= 2;
         }
     }
-
-    if (useAvx2Fma && n > 8)
-        return lastPassAvx2 (n, l, a, conjugateOutput);
 
     if ((l << 2) == n)
     {
@@ -598,7 +513,7 @@ void realTransform (int n, int direction, double* a, int* ip, double* w, bool in
                 bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, false);
             jassert (4 * nc == n); // the real step's table walks in steps of one
-            (useAvx2Fma ? realForwardStepAvx2 : realForwardStepGeneric) (n, a, nc, w + nw);
+            realForwardStep (n, a, nc, w + nw);
         }
         else if (n == 4)
         {
@@ -617,7 +532,7 @@ void realTransform (int n, int direction, double* a, int* ip, double* w, bool in
         if (n > 4)
         {
             jassert (4 * nc == n);
-            (useAvx2Fma ? realInverseStepAvx2 : realInverseStepGeneric) (n, a, nc, w + nw);
+            realInverseStep (n, a, nc, w + nw);
             bitReverse (n, ip + 2, a);
             complexPasses (n, a, w, true);
         }
