@@ -435,8 +435,8 @@ TEST (ClapWrapper, ProcessesABlockLongerThanItWasActivatedForInPieces)
     ASSERT_NE (fixture.plugin, nullptr);
     ASSERT_TRUE (fixture.plugin->activate (fixture.plugin, 44100.0, 1, 256));
 
-    // 1000 samples against 256 activated, muted from sample 700 of them by two events.
-    constexpr int length = 1000, muteAt = 700;
+    // 2000 samples against 256 activated, muted from sample 700 of them by two events.
+    constexpr int length = 2000, muteAt = 700;
     juce::Random random (3);
     juce::AudioBuffer<float> input (2, length), output (2, length);
 
