@@ -3,11 +3,14 @@
 // state tells the host.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "ClapHosting.h"
 #include "Hosting.h"
 #include "support/ExpectedParameters.h"
 #include "support/HeapCounter.h"
+#include "support/TestHelpers.h"
 
 namespace
 {
@@ -439,5 +442,72 @@ TEST (ClapModule, SavesTheSameStateBytesAsTheVst2Module)
     juce::MemoryBlock again;
     other->getStateInformation (again);
     EXPECT_EQ (again, fromVst2);
+}
+TEST (ClapModule, AHostThatRunsNoMessagesForItStillShowsTheEditor)
+{
+    QUELVO_SKIP_WITHOUT_DISPLAY();
+    RawModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    // A host with no extensions at all: no timers, no descriptors, not even its own GUI calls.
+    clap::Host host {};
+    host.clapVersion = clap::abiVersion;
+    host.name = host.vendor = host.url = host.version = "";
+    host.getExtension = [] (const clap::Host*, const char*) -> const void*
+    { return nullptr; };
+    host.requestRestart = host.requestProcess = host.requestCallback = [] (const clap::Host*) {};
+    const auto* plugin = module.factory->createPlugin (module.factory, &host, "com.Nemrith.Quelvo");
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+    auto* gui = static_cast<const clap::PluginGui*> (plugin->getExtension (plugin, clap::extGui));
+    ASSERT_NE (gui, nullptr) << "no editor for a host without timer or descriptor support";
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 633, 680, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
+    std::uint32_t width = 0, height = 0;
+    EXPECT_TRUE (gui->getSize (plugin, &width, &height));
+    EXPECT_EQ (width, 633u);
+    EXPECT_EQ (height, 680u);
+    clap::Window window {};
+    window.api = clap::windowApiX11;
+    window.x11 = parent;
+    EXPECT_TRUE (gui->setParent (plugin, &window));
+    EXPECT_TRUE (gui->show (plugin));
+
+    // This thread runs no messages of the module's: its own message thread paints the editor
+    // into the black window, or nothing does.
+    const auto shown = [&]
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, parent, 316, 340, 1, 1, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return false;
+
+        const auto pixel = XGetPixel (image, 0, 0) & 0xffffffu;
+        XDestroyImage (image);
+        return pixel != 0;
+    };
+
+    auto painted = false;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! painted && juce::Time::getMillisecondCounter() < end;)
+    {
+        painted = shown();
+        juce::Thread::sleep (10);
+    }
+
+    EXPECT_TRUE (painted) << "the editor never showed in the host's window";
+    EXPECT_TRUE (gui->hide (plugin));
+    gui->destroy (plugin);
+    EXPECT_FALSE (gui->getSize (plugin, &width, &height));
+    plugin->destroy (plugin);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
 } // namespace
