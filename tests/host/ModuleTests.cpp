@@ -497,10 +497,11 @@ TEST_P (ModuleCycles, AHundredLoadsLeaveNothingBehind)
 
     EXPECT_LE (after.threads, before.threads) << ProcessUsage::describe();
     EXPECT_LE (after.descriptors, before.descriptors) << ProcessUsage::describe();
-    // After the suite's other tests the resident size moves by up to 15 MB either way with the
-    // pages the allocator keeps; a module left behind at each unload costs megabytes a cycle.
-    // The heap in use is exact: a leak of a few kilobytes a cycle shows there.
-    EXPECT_LT (after.residentMB - before.residentMB, 32.0) << "320 kB or more a cycle";
+    // After the suite's other tests the resident size moves by up to 20 MB either way (the
+    // pages the allocator keeps, the stacks of ended threads that the C library caches); a
+    // module left behind at each unload costs megabytes a cycle. The heap in use is exact: a
+    // leak of a few kilobytes a cycle shows there.
+    EXPECT_LT (after.residentMB - before.residentMB, 64.0) << "640 kB or more a cycle";
     EXPECT_LT (after.heapMB - before.heapMB, 1.0) << "10 kB or more a cycle";
 
     // Kept resident on purpose: the module is still mapped after its last close.
