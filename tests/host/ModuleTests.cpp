@@ -138,10 +138,20 @@ TEST (ModuleExports, OnlyTheFormatsEntryPoints)
 }
 
 //==============================================================================
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's own count (GCC ships no header for its interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 /** The bytes the allocator has handed out and not had back, over all its arenas and mappings,
     from its own report: the system's memory it holds, less what lies free in it. */
 double heapInUseMB()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator takes the place of the C library's, whose report would stay empty.
+    return (double) __sanitizer_get_current_allocated_bytes() / (1024.0 * 1024.0);
+#endif
+
     char* text = nullptr;
     size_t length = 0;
     auto* stream = open_memstream (&text, &length);
