@@ -86,7 +86,9 @@ WidgetBase::WidgetBase (juce::Component& ownerComponent, juce::ActionBroadcaster
     , messages (broadcaster)
     , menuIds (ids)
 {
-    lockPicture = juce::ImageCache::getFromMemory (BinaryData::padlock_png, BinaryData::padlock_pngSize);
+    // Decoded here rather than kept in JUCE's image cache: the cache's timer would still run when
+    // the module's last instance shuts JUCE down from a host's thread. The picture is tiny.
+    lockPicture = juce::ImageFileFormat::loadFrom (BinaryData::padlock_png, BinaryData::padlock_pngSize);
     lockIcon.setImage (lockPicture, juce::RectanglePlacement::centred);
     lockIcon.setInterceptsMouseClicks (false, false);
     lockIcon.setVisible (false);
