@@ -488,6 +488,7 @@ public:
     ~ClapEditor() override
     {
         impl.onResizeRequest = nullptr;
+        processor.editorBeingDeleted (this);
 
         if (created)
         {
