@@ -231,26 +231,11 @@ const char* const setNames[] = { "Lo", "Hi" };
     spectrum (zero phase, zero-padded so that nothing wraps around). */
 std::vector<double> octaveBand (const std::vector<double>& x, double centre, double rate)
 {
-    const auto size = 2 * (int) juce::nextPowerOfTwo ((int) x.size());
-    const auto s = spectrumOf (x, size);
-    std::vector<fftw_complex> in (s.size());
     const auto q = 1.0 / (std::sqrt (2.0) - 1.0 / std::sqrt (2.0));
-    for (size_t k = 0; k < s.size(); ++k)
-    {
-        const auto f = std::max (1.0e-3, (double) k * rate / size);
-        const auto gain = 1.0 / std::sqrt (1.0 + std::pow (q * (f / centre - centre / f), 6.0));
-        in[k][0] = s[k].real() * gain;
-        in[k][1] = s[k].imag() * gain;
-    }
-
-    std::vector<double> out ((size_t) size);
-    auto plan = fftw_plan_dft_c2r_1d (size, in.data(), out.data(), FFTW_ESTIMATE);
-    fftw_execute (plan);
-    fftw_destroy_plan (plan);
-    out.resize (x.size());
-    for (auto& v : out)
-        v /= size;
-    return out;
+    return shaped (x, 2 * (int) juce::nextPowerOfTwo ((int) x.size()), rate, [centre, q] (double frequency)
+                   {
+                       const auto f = std::max (1.0e-3, frequency);
+                       return 1.0 / std::sqrt (1.0 + std::pow (q * (f / centre - centre / f), 6.0)); });
 }
 
 struct Decay

@@ -29,18 +29,18 @@ inline Spectrum spectrumOf (const std::vector<double>& x, int size)
     return s;
 }
 
-/** The signal with every bin outside low..high Hz removed (a brick-wall band). */
-inline std::vector<double> band (const std::vector<double>& x, double low, double high, double sampleRate)
+/** The signal with every bin of its spectrum (an FFT of size samples, at least the signal's
+    length) scaled by gain (frequency in Hz): a zero-phase filter. */
+template <typename Gain>
+std::vector<double> shaped (const std::vector<double>& x, int size, double sampleRate, Gain&& gain)
 {
-    const auto size = (int) juce::nextPowerOfTwo ((int) x.size());
     const auto s = spectrumOf (x, size);
     std::vector<fftw_complex> in (s.size());
     for (size_t k = 0; k < s.size(); ++k)
     {
-        const auto f = (double) k * sampleRate / size;
-        const auto keep = f >= low && f < high;
-        in[k][0] = keep ? s[k].real() : 0.0;
-        in[k][1] = keep ? s[k].imag() : 0.0;
+        const auto g = gain ((double) k * sampleRate / size);
+        in[k][0] = s[k].real() * g;
+        in[k][1] = s[k].imag() * g;
     }
 
     std::vector<double> out ((size_t) size);
@@ -51,6 +51,13 @@ inline std::vector<double> band (const std::vector<double>& x, double low, doubl
     for (auto& v : out)
         v /= size;
     return out;
+}
+
+/** The signal with every bin outside low..high Hz removed (a brick-wall band). */
+inline std::vector<double> band (const std::vector<double>& x, double low, double high, double sampleRate)
+{
+    return shaped (x, (int) juce::nextPowerOfTwo ((int) x.size()), sampleRate, [low, high] (double f)
+                   { return f >= low && f < high ? 1.0 : 0.0; });
 }
 
 inline double energy (const std::vector<double>& x, size_t from = 0, size_t to = SIZE_MAX)
