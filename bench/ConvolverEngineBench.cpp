@@ -5,6 +5,7 @@
 // impulse-response sample and channel. zita-convolver runs beside it on the same rendered response.
 #include "BenchSignals.h"
 #include "engine/convolution/ConvolverEngine.h"
+#include "support/HeapInUse.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <sched.h>
@@ -259,34 +259,6 @@ void renderTime (benchmark::State& state)
     renderAt (engine, 0.5f);
 }
 
-// Bytes the heap has handed out and not had back, over every arena (each thread may have its own).
-double heapInUse()
-{
-    char* text = nullptr;
-    size_t length = 0;
-    auto* stream = open_memstream (&text, &length);
-    if (stream == nullptr)
-        return 0.0;
-
-    malloc_info (0, stream);
-    fclose (stream);
-    const std::string xml (text, length);
-    free (text);
-
-    // The totals come last: free chunks ("fast", "rest"), the arenas' size and the mmapped chunks.
-    const auto total = [&xml] (const std::string& tag)
-    {
-        const auto at = xml.rfind (tag);
-        if (at == std::string::npos)
-            return 0.0;
-        const auto size = xml.find ("size=\"", at);
-        return std::stod (xml.substr (size + 6));
-    };
-
-    return total ("<system type=\"current\"") + total ("<total type=\"mmap\"")
-           - total ("<total type=\"fast\"") - total ("<total type=\"rest\"");
-}
-
 // One engine's own heap: after its load and first render, and the highest seen meanwhile.
 void memory (benchmark::State& state)
 {
@@ -295,11 +267,11 @@ void memory (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto before = heapInUse();
+        const auto before = quelvo::test::heapBytesInUse();
         auto engine = std::make_unique<wexel::ConvolverEngine>();
         const auto& wav = impulseWav();
         engine->loadImpulseResponse (wav.getData(), wav.getSize(), hostRate, (double) blockSize, -1.0f);
-        peak = heapInUse() - before;
+        peak = quelvo::test::heapBytesInUse() - before;
 
         engine->setParameters (renderSettingsAt (0.5f), true);
         juce::AudioBuffer<float> block (2, blockSize);
@@ -307,10 +279,10 @@ void memory (benchmark::State& state)
         {
             block.clear();
             engine->process (block, blockSize);
-            peak = std::max (peak, heapInUse() - before);
+            peak = std::max (peak, quelvo::test::heapBytesInUse() - before);
         }
 
-        steady = heapInUse() - before;
+        steady = quelvo::test::heapBytesInUse() - before;
     }
 
     const auto samples = 2.0 * irLength;

@@ -20,6 +20,7 @@
 
 #include "EditorHosting.h"
 #include "Hosting.h"
+#include "support/HeapInUse.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -138,41 +139,9 @@ TEST (ModuleExports, OnlyTheFormatsEntryPoints)
 }
 
 //==============================================================================
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's own count (GCC ships no header for its interface).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-/** The bytes the allocator has handed out and not had back, over all its arenas and mappings,
-    from its own report: the system's memory it holds, less what lies free in it. */
 double heapInUseMB()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer's allocator takes the place of the C library's, whose report would stay empty.
-    return (double) __sanitizer_get_current_allocated_bytes() / (1024.0 * 1024.0);
-#endif
-
-    char* text = nullptr;
-    size_t length = 0;
-    auto* stream = open_memstream (&text, &length);
-
-    if (stream == nullptr)
-        return 0.0;
-
-    malloc_info (0, stream);
-    fclose (stream);
-    const juce::String report (text, length);
-    free (text);
-
-    // The totals over every arena follow the last arena's own figures.
-    const auto totals = report.fromLastOccurrenceOf ("</heap>", false, false);
-    const auto sizeOf = [&totals] (const char* element)
-    {
-        return totals.fromFirstOccurrenceOf (element, false, false).fromFirstOccurrenceOf ("size=\"", false, false).upToFirstOccurrenceOf ("\"", false, false).getLargeIntValue();
-    };
-
-    const auto inUse = sizeOf ("<system type=\"current\"") - sizeOf ("<total type=\"fast\"") - sizeOf ("<total type=\"rest\"") + sizeOf ("<total type=\"mmap\"");
-    return (double) inUse / (1024.0 * 1024.0);
+    return quelvo::test::heapBytesInUse() / (1024.0 * 1024.0);
 }
 
 /** What the process holds: its threads, open descriptors, resident memory and heap. */
