@@ -53,99 +53,68 @@ void ownInverse (benchmark::State& state)
     }
 }
 
-void fftwDouble (benchmark::State& state)
+/** FFTW's real-data interface in one precision, so that one benchmark serves both. */
+struct FftwDouble
 {
-    const auto n = (int) state.range (0);
-    auto* in = fftw_alloc_real ((size_t) n);
-    auto* out = fftw_alloc_complex ((size_t) n / 2 + 1);
-    auto* plan = fftw_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE);
-    const auto x = randomInput<double> ((size_t) n);
-    std::copy (x.begin(), x.end(), in);
+    using Real = double;
+    using Complex = fftw_complex;
+    using Plan = fftw_plan;
+    static Real* allocReal (size_t n) { return fftw_alloc_real (n); }
+    static Complex* allocComplex (size_t n) { return fftw_alloc_complex (n); }
+    static Plan forward (int n, Real* in, Complex* out) { return fftw_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE); }
+    static Plan inverse (int n, Complex* in, Real* out) { return fftw_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE); }
+    static void execute (Plan plan) { fftw_execute (plan); }
+    static void destroy (Plan plan) { fftw_destroy_plan (plan); }
+    static void release (void* memory) { fftw_free (memory); }
+};
 
-    for (auto _ : state)
-    {
-        fftw_execute (plan);
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory();
-    }
-
-    fftw_destroy_plan (plan);
-    fftw_free (out);
-    fftw_free (in);
-}
-
-// FFTW's complex-to-real plans overwrite their input. FFTW is timed at its best: the spectrum is
-// not copied back before each run (that would add 10-15 % to its time), so after the first run it
-// transforms its own leftovers, which does not change how long it takes.
-void fftwDoubleInverse (benchmark::State& state)
+struct FftwFloat
 {
-    const auto n = (int) state.range (0);
-    const auto bins = (size_t) n / 2 + 1;
-    auto* in = fftw_alloc_complex (bins);
-    auto* out = fftw_alloc_real ((size_t) n);
-    auto* plan = fftw_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE);
-    const auto x = randomInput<double> (2 * bins);
-    std::copy (x.begin(), x.end(), &in[0][0]);
+    using Real = float;
+    using Complex = fftwf_complex;
+    using Plan = fftwf_plan;
+    static Real* allocReal (size_t n) { return fftwf_alloc_real (n); }
+    static Complex* allocComplex (size_t n) { return fftwf_alloc_complex (n); }
+    static Plan forward (int n, Real* in, Complex* out) { return fftwf_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE); }
+    static Plan inverse (int n, Complex* in, Real* out) { return fftwf_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE); }
+    static void execute (Plan plan) { fftwf_execute (plan); }
+    static void destroy (Plan plan) { fftwf_destroy_plan (plan); }
+    static void release (void* memory) { fftwf_free (memory); }
+};
 
-    for (auto _ : state)
-    {
-        fftw_execute (plan);
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory();
-    }
-
-    fftw_destroy_plan (plan);
-    fftw_free (out);
-    fftw_free (in);
-}
-
-void fftwFloatInverse (benchmark::State& state)
+// The input is written after planning, since measuring a plan overwrites its arrays. FFTW's
+// complex-to-real plans also overwrite their input: FFTW is timed at its best, so the spectrum
+// is not copied back before each inverse run (that would add 10-15 % to its time), and after
+// the first run it transforms its own leftovers, which does not change how long it takes.
+template <typename Fftw, bool inverse>
+void fftwTransform (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
     const auto bins = (size_t) n / 2 + 1;
-    auto* in = fftwf_alloc_complex (bins);
-    auto* out = fftwf_alloc_real ((size_t) n);
-    auto* plan = fftwf_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE);
-    const auto x = randomInput<float> (2 * bins);
-    std::copy (x.begin(), x.end(), &in[0][0]);
+    auto* real = Fftw::allocReal ((size_t) n);
+    auto* complex = Fftw::allocComplex (bins);
+    auto plan = inverse ? Fftw::inverse (n, complex, real) : Fftw::forward (n, real, complex);
+
+    const auto x = randomInput<typename Fftw::Real> (inverse ? 2 * bins : (size_t) n);
+    std::copy (x.begin(), x.end(), inverse ? &complex[0][0] : real);
 
     for (auto _ : state)
     {
-        fftwf_execute (plan);
-        benchmark::DoNotOptimize (out);
+        Fftw::execute (plan);
+        benchmark::DoNotOptimize (inverse ? (void*) real : (void*) complex);
         benchmark::ClobberMemory();
     }
 
-    fftwf_destroy_plan (plan);
-    fftwf_free (out);
-    fftwf_free (in);
+    Fftw::destroy (plan);
+    Fftw::release (complex);
+    Fftw::release (real);
 }
 
-void fftwFloat (benchmark::State& state)
-{
-    const auto n = (int) state.range (0);
-    auto* in = fftwf_alloc_real ((size_t) n);
-    auto* out = fftwf_alloc_complex ((size_t) n / 2 + 1);
-    auto* plan = fftwf_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE);
-    const auto x = randomInput<float> ((size_t) n);
-    std::copy (x.begin(), x.end(), in);
-
-    for (auto _ : state)
-    {
-        fftwf_execute (plan);
-        benchmark::DoNotOptimize (out);
-        benchmark::ClobberMemory();
-    }
-
-    fftwf_destroy_plan (plan);
-    fftwf_free (out);
-    fftwf_free (in);
-}
 } // namespace
 
 BENCHMARK (ownFFT)->Name ("FFT/own")->RangeMultiplier (2)->Range (512, 16384);
-BENCHMARK (fftwDouble)->Name ("FFT/fftw_double")->RangeMultiplier (2)->Range (512, 16384);
-BENCHMARK (fftwFloat)->Name ("FFT/fftw_float")->RangeMultiplier (2)->Range (512, 16384);
+BENCHMARK_TEMPLATE (fftwTransform, FftwDouble, false)->Name ("FFT/fftw_double")->RangeMultiplier (2)->Range (512, 16384);
+BENCHMARK_TEMPLATE (fftwTransform, FftwFloat, false)->Name ("FFT/fftw_float")->RangeMultiplier (2)->Range (512, 16384);
 BENCHMARK (ownInverse)->Name ("FFT/own_inverse")->RangeMultiplier (2)->Range (512, 16384);
-BENCHMARK (fftwDoubleInverse)->Name ("FFT/fftw_double_inverse")->RangeMultiplier (2)->Range (512, 16384);
-BENCHMARK (fftwFloatInverse)->Name ("FFT/fftw_float_inverse")->RangeMultiplier (2)->Range (512, 16384);
+BENCHMARK_TEMPLATE (fftwTransform, FftwDouble, true)->Name ("FFT/fftw_double_inverse")->RangeMultiplier (2)->Range (512, 16384);
+BENCHMARK_TEMPLATE (fftwTransform, FftwFloat, true)->Name ("FFT/fftw_float_inverse")->RangeMultiplier (2)->Range (512, 16384);
