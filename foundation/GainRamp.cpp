@@ -28,6 +28,14 @@ void GainRamp::process (juce::AudioBuffer<float>& buffer, int numSamples) noexce
     }
 }
 
+int GainRamp::framesToFloor (int limit) const noexcept
+{
+    auto frames = 0;
+    for (auto g = gain; frames < limit && g > floor; ++frames)
+        g = juce::jmax (g, floor) - step;
+    return frames;
+}
+
 void BypassFades::prepare (double sampleRate, double fadeMilliseconds) noexcept
 {
     const auto samples = (float) (fadeMilliseconds / 1000.0) * (float) sampleRate;

@@ -22,6 +22,10 @@ struct GainRamp
     /** Jumps to the ramp's end. */
     void finish() noexcept { gain = fadingOut ? floor : 1.0f; }
 
+    /** How many of the next frames, at most limit, a fading-out ramp still takes to reach its
+        floor, stepping exactly as process does; 0 when it is already there. */
+    int framesToFloor (int limit) const noexcept;
+
     /** Applies the ramp to the first numSamples frames of every channel. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 };

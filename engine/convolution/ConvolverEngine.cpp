@@ -675,9 +675,7 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     {
         // Rendering offline, a fade-out that ends within this block ends the block's first part;
         // the render runs before the rest, which fades the new response in at once.
-        auto fading = 0;
-        for (auto gain = fadeOut.gain; fading < numSamples && gain > fadeOut.floor; ++fading)
-            gain = juce::jmax (gain, fadeOut.floor) - fadeOut.step;
+        const auto fading = fadeOut.framesToFloor (numSamples);
 
         if (fading > 0 && fading < numSamples)
         {

@@ -80,3 +80,38 @@ TEST (GainRamp, ZeroSamplesChangesNothingButMarksTheBufferNotClear)
     EXPECT_FALSE (buffer.hasBeenCleared());
     EXPECT_EQ (buffer.getMagnitude (0, 8), 0.0f);
 }
+
+// The frames a fade-out still takes are those after which processing it leaves it finished:
+// one fewer leaves it short of its floor.
+TEST (GainRamp, FramesToFloorAreTheFramesProcessingTakes)
+{
+    struct Case
+    {
+        float gain, floor, step;
+    };
+
+    for (const auto c : { Case { 1.0f, 0.0f, 1.0f / 1102.5f }, Case { 0.37f, 0.0f, 0.01f }, Case { 1.0f, 0.25f, 0.003f }, Case { 0.0f, 0.0f, 0.01f } })
+    {
+        GainRamp ramp;
+        ramp.fadingOut = true;
+        ramp.gain = c.gain;
+        ramp.floor = c.floor;
+        ramp.step = c.step;
+
+        const auto frames = ramp.framesToFloor (100000);
+        EXPECT_EQ (ramp.framesToFloor (frames / 2), frames / 2); // the limit caps the count
+
+        juce::AudioBuffer<float> buffer (1, juce::jmax (1, frames));
+        buffer.clear();
+
+        auto shortOfIt = ramp;
+        if (frames > 0)
+        {
+            shortOfIt.process (buffer, frames - 1);
+            EXPECT_FALSE (shortOfIt.isFinished()) << c.gain;
+        }
+
+        ramp.process (buffer, frames);
+        EXPECT_TRUE (ramp.isFinished()) << c.gain;
+    }
+}
