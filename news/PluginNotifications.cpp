@@ -326,23 +326,8 @@ bool PluginNotifications::download (juce::MemoryBlock& body)
 
 bool PluginNotifications::writeCache (const juce::MemoryBlock& data) const
 {
-    juce::TemporaryFile temporary (cacheFile, juce::TemporaryFile::useHiddenFile);
-    const auto& file = temporary.getFile();
-    bool ok = false;
-
-    {
-        juce::FileOutputStream out (file, 16384);
-
-        if (! out.openedOk())
-            return false;
-
-        ok = out.write (data.getData(), data.getSize());
-        out.flush();
-        ok = ok && out.getStatus().wasOk();
-    }
-
-    // A short write leaves no error behind in the stream; the file's size tells.
-    return ok && file.getSize() == (juce::int64) data.getSize() && temporary.overwriteTargetFileWithTemporary();
+    // Written whole and flushed before it takes the old cache's place, as the settings are.
+    return replaceFileWith (cacheFile, data.getData(), data.getSize()).wasOk();
 }
 
 //==============================================================================
